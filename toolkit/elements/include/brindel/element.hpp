@@ -1,0 +1,70 @@
+#pragma once
+
+#include <brindel/description.hpp>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace brindel {
+
+class Scene;
+class ProvideElement;
+
+// A description placed in the tree. Elements persist across builds: a new description of the
+// same type (and key) updates the element in place, so state and boxes survive.
+class Element : public Context {
+ public:
+  Element() = default;
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  virtual ~Element();
+
+  const Description& description() const { return *description_; }
+  Element* parent() const { return parent_; }
+  int depth() const { return depth_; }
+  // The box this element puts under its nearest leaf ancestor (its own, or its child's).
+  virtual Box* box() const = 0;
+  virtual void visitChildren(const std::function<void(Element&)>& visit) const = 0;
+
+  void mount(Scene& scene, Element* parent, DescriptionPtr description);
+  void update(DescriptionPtr next);
+  void unmount();
+  void markNeedsBuild();
+  void rebuildIfDirty();
+
+  // Context
+  TextEngine& text() override;
+  Timers& timers() override;
+  void setWindowTitle(const std::string& title) override;
+  Rect globalBounds() const override;
+
+ protected:
+  virtual void onMount() = 0;
+  virtual void onUpdate(const DescriptionPtr& previous) = 0;
+  virtual void onUnmount() {}
+  virtual void performRebuild() {}
+  // A box below changed identity; leaf elements re-collect their children's boxes.
+  virtual void childBoxChanged();
+
+  // The one reconciliation step: keeps, updates, replaces or removes `child` for `next`.
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const DescriptionPtr& next);
+  void updateChildren(std::vector<std::unique_ptr<Element>>& children,
+                      std::span<const DescriptionPtr> next);
+  const DescriptionPtr& descriptionPtr() const { return description_; }
+  Scene& scene() const { return *scene_; }
+
+ private:
+  const void* findProvided(std::type_index type) override;
+
+  Scene* scene_ = nullptr;
+  Element* parent_ = nullptr;
+  int depth_ = 0;
+  bool dirty_ = false;
+  bool mounted_ = false;
+  DescriptionPtr description_;
+  std::vector<ProvideElement*> dependencies_;
+  friend class ProvideElement;
+};
+
+}  // namespace brindel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <brindel/box.hpp>
+#include <brindel/description.hpp>
+#include <brindel/image.hpp>
+#include <brindel/input.hpp>
+#include <brindel/text.hpp>
+#include <brindel/timers.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindel {
+
+class Element;
+
+// Everything between a host and the application's descriptions: the element tree, dirty
+// tracking, timers, pointer routing and the frame pipeline (build, layout, paint). A host owns
+// one, feeds it input and time, and shows the images it renders.
+class Scene {
+ public:
+  Scene(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock, Size logicalSize,
+        double devicePixelRatio);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // Host side.
+  void resize(Size logicalSize, double devicePixelRatio);
+  void dispatch(const PointerEvent& event);
+  void fireDueTimers() { timers_.fireDue(); }
+  std::optional<Milliseconds> untilNextTimer() const { return timers_.untilNext(); }
+  bool needsFrame() const { return needsFrame_; }
+  // Builds what is dirty, lays out and paints; the image is logical size x device pixel ratio.
+  const Image& renderFrame();
+  const Image& lastFrame() const { return image_; }
+  const std::string& title() const { return title_; }
+  Size logicalSize() const { return logicalSize_; }
+  double devicePixelRatio() const { return devicePixelRatio_; }
+  Element& root() const { return *root_; }
+
+  // Element side.
+  void scheduleBuild(Element& element);
+  void forget(Element& element);
+  bool isBuilding() const { return building_; }
+  void requestFrame() { needsFrame_ = true; }
+  TextEngine& text() { return *text_; }
+  Timers& timers() { return timers_; }
+  void setTitle(const std::string& title) { title_ = title; }
+
+ private:
+  void buildDirty();
+
+  // Declared first so that they outlive the element tree and its boxes.
+  std::unique_ptr<TextEngine> text_;
+  Timers timers_;
+  PointerRouter pointers_;
+  ShadowCache shadows_;
+
+  Size logicalSize_;
+  double devicePixelRatio_;
+  Image image_;
+  std::string title_;
+  std::vector<Element*> dirty_;
+  bool building_ = false;
+  bool needsFrame_ = true;
+  std::unique_ptr<Element> root_;
+};
+
+}  // namespace brindel

@@ -1,0 +1,38 @@
+#include <algorithm>
+#include <brindel/timers.hpp>
+#include <vector>
+
+namespace brindel {
+
+Timers::Id Timers::schedule(Milliseconds delay, std::function<void()> action) {
+  const Id id = nextId_++;
+  pending_.emplace(id, Pending{clock_.now() + std::max(delay, Milliseconds{0}), std::move(action)});
+  return id;
+}
+
+void Timers::cancel(Id id) { pending_.erase(id); }
+
+std::optional<Milliseconds> Timers::untilNext() const {
+  if (pending_.empty()) return std::nullopt;
+  Milliseconds earliest = Milliseconds::max();
+  for (const auto& [id, timer] : pending_) earliest = std::min(earliest, timer.due);
+  return std::max(Milliseconds{0}, earliest - clock_.now());
+}
+
+void Timers::fireDue() {
+  const Milliseconds now = clock_.now();
+  std::vector<Id> due;
+  for (const auto& [id, timer] : pending_) {
+    if (timer.due <= now) due.push_back(id);
+  }
+  // In the order they were scheduled; an action may cancel or schedule others as it runs.
+  for (Id id : due) {
+    auto found = pending_.find(id);
+    if (found == pending_.end()) continue;
+    std::function<void()> action = std::move(found->second.action);
+    pending_.erase(found);
+    action();
+  }
+}
+
+}  // namespace brindel

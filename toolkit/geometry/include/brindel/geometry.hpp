@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// Logical-pixel geometry shared by every layer. Values are plain and immutable in use.
+namespace brindel {
+
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+struct Offset {
+  double x = 0;
+  double y = 0;
+
+  friend constexpr Offset operator+(Offset a, Offset b) { return {a.x + b.x, a.y + b.y}; }
+  friend constexpr Offset operator-(Offset a, Offset b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr bool operator==(Offset, Offset) = default;
+};
+
+struct Size {
+  double width = 0;
+  double height = 0;
+
+  friend constexpr bool operator==(Size, Size) = default;
+};
+
+struct Rect {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+
+  static constexpr Rect at(Offset origin, Size size) {
+    return {origin.x, origin.y, size.width, size.height};
+  }
+  constexpr double right() const { return left + width; }
+  constexpr double bottom() const { return top + height; }
+  constexpr Offset origin() const { return {left, top}; }
+  constexpr Offset centre() const { return {left + width / 2, top + height / 2}; }
+  constexpr Size size() const { return {width, height}; }
+  constexpr bool contains(Offset p) const {
+    return p.x >= left && p.x < right() && p.y >= top && p.y < bottom();
+  }
+  constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
+  friend constexpr bool operator==(Rect, Rect) = default;
+};
+
+struct EdgeInsets {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+
+  static constexpr EdgeInsets all(double v) { return {v, v, v, v}; }
+  constexpr double horizontal() const { return left + right; }
+  constexpr double vertical() const { return top + bottom; }
+};
+
+// What a parent allows a child's size to be. Layout passes these down and sizes come back up.
+struct Constraints {
+  double minWidth = 0;
+  double maxWidth = infinity;
+  double minHeight = 0;
+  double maxHeight = infinity;
+
+  static constexpr Constraints tight(Size s) { return {s.width, s.width, s.height, s.height}; }
+  static constexpr Constraints loose(Size s) { return {0, s.width, 0, s.height}; }
+
+  constexpr Constraints loosen() const { return {0, maxWidth, 0, maxHeight}; }
+  constexpr Constraints deflate(EdgeInsets e) const {
+    auto shrink = [](double v, double by) { return std::max(0.0, v - by); };
+    return {shrink(minWidth, e.horizontal()), shrink(maxWidth, e.horizontal()),
+            shrink(minHeight, e.vertical()), shrink(maxHeight, e.vertical())};
+  }
+  constexpr Size constrain(Size s) const {
+    return {std::clamp(s.width, minWidth, std::max(minWidth, maxWidth)),
+            std::clamp(s.height, minHeight, std::max(minHeight, maxHeight))};
+  }
+  constexpr Size biggest() const { return constrain({infinity, infinity}); }
+  constexpr Size smallest() const { return {minWidth, minHeight}; }
+  friend constexpr bool operator==(Constraints, Constraints) = default;
+};
+
+}  // namespace brindel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <brindel/color.hpp>
+#include <brindel/geometry.hpp>
+#include <brindel/image.hpp>
+#include <memory>
+#include <span>
+
+typedef struct _cairo cairo_t;
+
+namespace brindel {
+
+class ShadowCache;
+
+// The outline of a surface: what is filled, clipped to and shadowed.
+struct Shape {
+  enum class Kind { rectangle, roundedRectangle, circle };
+  Kind kind = Kind::rectangle;
+  double cornerRadius = 0;
+
+  static constexpr Shape rectangle() { return {}; }
+  static constexpr Shape rounded(double radius) { return {Kind::roundedRectangle, radius}; }
+  static constexpr Shape circle() { return {Kind::circle, 0}; }
+  friend constexpr bool operator==(Shape, Shape) = default;
+};
+
+// A closed polygon in a unit box, scaled to the rectangle it is drawn in (icons).
+struct Polygon {
+  std::span<const Offset> points;
+};
+
+// Draws in logical pixels into an Image whose pixels are logical size x device pixel ratio.
+class Canvas {
+ public:
+  Canvas(Image& target, double devicePixelRatio, ShadowCache& shadows);
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas();
+
+  double devicePixelRatio() const { return devicePixelRatio_; }
+
+  void save();
+  void restore();
+  void translate(Offset by);
+  void clip(Rect area);
+  void clip(Rect area, Shape shape);
+
+  void fill(Color color);
+  void fill(Rect area, Shape shape, Color color);
+  void fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
+  // Material elevation: a soft shadow under `area`, drawn before the surface itself.
+  void shadow(Rect area, Shape shape, double elevation);
+
+  cairo_t* native() const { return cr_; }
+
+ private:
+  cairo_t* cr_;
+  double devicePixelRatio_;
+  ShadowCache& shadows_;
+};
+
+// Blurred shadow masks keyed by shape, size, elevation and scale, so a frame never blurs twice.
+class ShadowCache {
+ public:
+  ShadowCache();
+  ShadowCache(const ShadowCache&) = delete;
+  ShadowCache& operator=(const ShadowCache&) = delete;
+  ~ShadowCache();
+
+  struct Mask;
+  const Mask& lookup(Size size, Shape shape, double elevation, double devicePixelRatio);
+  static void paint(cairo_t* cr, const Mask& mask, Rect area);
+
+ private:
+  struct Entries;
+  std::unique_ptr<Entries> entries_;
+};
+
+}  // namespace brindel

@@ -1,0 +1,110 @@
+#include <brindel/headless.hpp>
+#include <brindel/tooltip.hpp>
+#include <brindel/widgets.hpp>
+#include <iostream>
+
+namespace brindel::testing {
+
+namespace {
+
+constexpr int frameLimit = 100;  // a pump that never settles is a fault worth a loud stop
+
+std::unique_ptr<TextEngine> textOrFail() {
+  std::string error;
+  std::unique_ptr<TextEngine> engine = TextEngine::create(error);
+  if (!engine) failProgrammingError("the headless host has no fonts: " + error);
+  return engine;
+}
+
+void collect(Element& element, const std::function<bool(const Element&)>& matches,
+             std::vector<Element*>& found) {
+  if (matches(element)) found.push_back(&element);
+  element.visitChildren([&](Element& child) { collect(child, matches, found); });
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(DescriptionPtr root, Size size, double devicePixelRatio)
+    : scene_(
+          std::make_unique<Scene>(std::move(root), textOrFail(), clock_, size, devicePixelRatio)) {
+  pump();
+}
+
+void HeadlessHost::pump() {
+  for (int i = 0;; ++i) {
+    scene_->fireDueTimers();
+    if (!scene_->needsFrame()) return;
+    if (i == frameLimit) failProgrammingError("frames never settle: something rebuilds each frame");
+    scene_->renderFrame();
+    ++frames_;
+  }
+}
+
+void HeadlessHost::advance(Milliseconds by) {
+  clock_.set(clock_.now() + by);
+  pump();
+}
+
+void HeadlessHost::resize(Size size, double devicePixelRatio) {
+  scene_->resize(size, devicePixelRatio);
+  pump();
+}
+
+void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at) {
+  scene_->dispatch({phase, at});
+  pump();
+}
+
+void HeadlessHost::tap(Offset at) {
+  pointer(PointerEvent::Phase::move, at);
+  pointer(PointerEvent::Phase::down, at);
+  pointer(PointerEvent::Phase::up, at);
+}
+
+void HeadlessHost::hover(Offset at) { pointer(PointerEvent::Phase::move, at); }
+
+void HeadlessHost::longPress(Offset at) {
+  pointer(PointerEvent::Phase::down, at);
+  advance(Tooltip::longPressDelay);
+  pointer(PointerEvent::Phase::up, at);
+}
+
+void HeadlessHost::leaveWindow() { pointer(PointerEvent::Phase::leave, {}); }
+
+std::vector<Element*> HeadlessHost::findAll(
+    const std::function<bool(const Element&)>& matches) const {
+  std::vector<Element*> found;
+  collect(scene_->root(), matches, found);
+  return found;
+}
+
+std::vector<Rect> HeadlessHost::findText(const std::string& text) const {
+  std::vector<Rect> rects;
+  for (Element* e : findAll([&](const Element& e) {
+         const auto* p = dynamic_cast<const Paragraph*>(&e.description());
+         return p != nullptr && p->text() == text;
+       })) {
+    rects.push_back(e->globalBounds());
+  }
+  return rects;
+}
+
+std::optional<Rect> HeadlessHost::findTooltip(const std::string& message) const {
+  for (Element* e : findAll([&](const Element& e) {
+         const auto* t = dynamic_cast<const Tooltip*>(&e.description());
+         return t != nullptr && t->options().message == message;
+       })) {
+    return e->globalBounds();
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> HeadlessHost::texts() const {
+  std::vector<std::string> all;
+  for (Element* e : findByType<Paragraph>()) {
+    all.push_back(static_cast<const Paragraph&>(e->description()).text());
+  }
+  return all;
+}
+
+}  // namespace brindel::testing

@@ -1,0 +1,173 @@
+// The desktop host: an SDL window, its event loop, and the translation of SDL's events into the
+// toolkit's. Nothing else in the toolkit knows SDL.
+#include <brindel/scene.hpp>
+#include <brindel/start.hpp>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+namespace brindel {
+
+namespace {
+
+constexpr int initialWidth = 800;
+constexpr int initialHeight = 600;
+
+[[noreturn]] void exitWithError(const std::string& what) {
+  std::cerr << "brindel-demo: " << what << std::endl;
+  SDL_Quit();
+  std::exit(EXIT_FAILURE);
+}
+
+class SdlClock final : public Clock {
+ public:
+  Milliseconds now() const override { return Milliseconds{SDL_GetTicks64()}; }
+};
+
+class Window {
+ public:
+  Window() {
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, initialWidth,
+                               initialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
+  }
+  ~Window() { SDL_DestroyWindow(window_); }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  Size logicalSize() const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return {static_cast<double>(w), static_cast<double>(h)};
+  }
+  // Pixels per logical pixel, where the platform draws windows at a higher density.
+  double devicePixelRatio() const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    const Size logical = logicalSize();
+    return logical.width > 0 && w > 0 ? w / logical.width : 1.0;
+  }
+  void setTitle(const std::string& title) {
+    if (title == title_) return;
+    title_ = title;
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+  void present(const Image& image) {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (target == nullptr)
+      exitWithError(std::string("cannot draw into the window: ") + SDL_GetError());
+    // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order.
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(image.data()), image.width(), image.height(), 32, image.stride(),
+        SDL_PIXELFORMAT_ARGB8888);
+    if (frame == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(frame, nullptr, target, nullptr);
+    SDL_FreeSurface(frame);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  std::string title_;
+};
+
+struct LoopState {
+  bool quit = false;
+  bool exposed = true;
+};
+
+void translate(const SDL_Event& event, Scene& scene, const Window& window, LoopState& loop) {
+  switch (event.type) {
+    case SDL_QUIT:
+      loop.quit = true;
+      return;
+    case SDL_MOUSEMOTION:
+      scene.dispatch({PointerEvent::Phase::move, {double(event.motion.x), double(event.motion.y)}});
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Material controls answer the primary button only.
+      if (event.button.button != SDL_BUTTON_LEFT) return;
+      scene.dispatch(
+          {event.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Phase::down : PointerEvent::Phase::up,
+           {double(event.button.x), double(event.button.y)}});
+      return;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_LEAVE:
+          scene.dispatch({PointerEvent::Phase::leave, {}});
+          return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          scene.resize(window.logicalSize(), window.devicePixelRatio());
+          loop.exposed = true;
+          return;
+        case SDL_WINDOWEVENT_EXPOSED:
+          loop.exposed = true;
+          return;
+        default:
+          return;
+      }
+    default:
+      return;
+  }
+}
+
+// Sleeps until an event arrives or the next timer is due; with no timer, until an event.
+std::optional<SDL_Event> waitForEvent(const Scene& scene, bool frameWanted) {
+  SDL_Event event;
+  if (frameWanted) return SDL_PollEvent(&event) ? std::optional(event) : std::nullopt;
+  const std::optional<Milliseconds> timer = scene.untilNextTimer();
+  const int got = timer ? SDL_WaitEventTimeout(&event, static_cast<int>(timer->count()))
+                        : SDL_WaitEvent(&event);
+  return got ? std::optional(event) : std::nullopt;
+}
+
+}  // namespace
+
+void start(DescriptionPtr root) {
+  SDL_SetMainReady();
+  // The OpenGL-backed window surface makes the first frame several times slower under
+  // software GL, and a 2D frame gains nothing from it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
+  }
+  std::string fontError;
+  std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
+  if (!text) exitWithError(fontError);
+  {
+    Window window;
+    SdlClock clock;
+    Scene scene(std::move(root), std::move(text), clock, window.logicalSize(),
+                window.devicePixelRatio());
+    LoopState loop;
+    while (!loop.quit) {
+      // Everything already queued is handled before composing, so presses that arrive
+      // together all count before the next frame.
+      for (auto event = waitForEvent(scene, scene.needsFrame() || loop.exposed); event;
+           event = SDL_PollEvent(&*event) ? event : std::nullopt) {
+        translate(*event, scene, window, loop);
+      }
+      scene.fireDueTimers();
+      if (loop.quit) break;
+      if (scene.needsFrame()) {
+        window.present(scene.renderFrame());
+        window.setTitle(scene.title());
+        loop.exposed = false;
+      } else if (loop.exposed) {
+        window.present(scene.lastFrame());
+        loop.exposed = false;
+      }
+    }
+  }
+  SDL_Quit();
+}
+
+}  // namespace brindel

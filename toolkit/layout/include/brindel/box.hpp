@@ -1,0 +1,93 @@
+#pragma once
+
+#include <brindel/canvas.hpp>
+#include <brindel/geometry.hpp>
+#include <brindel/input.hpp>
+#include <vector>
+
+namespace brindel {
+
+class PointerRouter;
+
+// A node of the layout tree. Elements own boxes and tell each box which boxes are its children.
+//
+// Each frame runs three passes over the tree:
+//  1. layout: a parent hands each child constraints (down), the child returns its size (up),
+//     and the parent places the child at an offset inside itself (down);
+//  2. paint: a box paints itself, then its children in order, in its own coordinates;
+//  3. hit testing, on input: children are asked front-most first, and the path of boxes under the
+//     point comes back from the deepest box up to the root.
+class Box {
+ public:
+  Box() = default;
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  virtual ~Box();
+
+  Size layout(const Constraints& constraints);
+  void paintTree(Canvas& canvas) const;
+  bool hitTest(Offset local, std::vector<Box*>& path);
+
+  Size size() const { return size_; }
+  Offset offset() const { return offset_; }
+  Rect bounds() const { return Rect::at({}, size_); }
+  Rect globalBounds() const;
+  Offset globalToLocal(Offset global) const;
+
+  void setChildren(std::vector<Box*> children);
+  const std::vector<Box*>& children() const { return children_; }
+
+  // Pointer input for boxes that ask for it; the router delivers events in global coordinates.
+  virtual bool wantsPointer() const { return false; }
+  virtual void handlePointer(const PointerEvent&) {}
+  virtual void handleHover(bool /*inside*/) {}
+
+ protected:
+  // Default: one child gets the same constraints and the box takes the child's size.
+  virtual Size performLayout(const Constraints& constraints);
+  // Default: paints the children only.
+  virtual void paint(Canvas& canvas) const;
+  // Whether the box itself, not only a child, counts as hit at `local` (inside its bounds).
+  virtual bool hitsSelf(Offset /*local*/) const { return false; }
+  virtual bool clipsChildren() const { return false; }
+
+  void paintChildren(Canvas& canvas) const;
+  static void place(Box& child, Offset at) { child.offset_ = at; }
+  Box* onlyChild() const { return children_.empty() ? nullptr : children_.front(); }
+
+ private:
+  friend class PointerRouter;
+  Box* parent_ = nullptr;
+  std::vector<Box*> children_;
+  Size size_;
+  Offset offset_;
+  PointerRouter* router_ = nullptr;  // set while the router remembers this box
+};
+
+// Delivers pointer events to the boxes under the pointer: a press goes to the boxes hit and they
+// keep receiving that pointer until release (capture); moves also send hover enter and exit.
+// Boxes it has seen call forget() as they go, so it must outlive every box of its tree.
+class PointerRouter {
+ public:
+  PointerRouter() = default;
+  PointerRouter(const PointerRouter&) = delete;
+  PointerRouter& operator=(const PointerRouter&) = delete;
+
+  void dispatch(Box& root, const PointerEvent& event);
+  // Recomputes hover after layout moved boxes under a still pointer.
+  void refreshHover(Box& root);
+  // Called by a box that is going away.
+  void forget(const Box* box);
+
+ private:
+  std::vector<Box*> listenersAt(Box& root, Offset position);
+  void hover(std::vector<Box*> now);
+  void track(Box* box);
+
+  std::vector<Box*> captured_;
+  std::vector<Box*> hovered_;
+  Offset lastPosition_;
+  bool pointerInside_ = false;
+};
+
+}  // namespace brindel

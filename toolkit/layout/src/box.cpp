@@ -1,0 +1,132 @@
+#include <algorithm>
+#include <brindel/box.hpp>
+
+namespace brindel {
+
+Box::~Box() {
+  if (router_ != nullptr) router_->forget(this);
+  for (Box* child : children_) {
+    if (child->parent_ == this) child->parent_ = nullptr;
+  }
+  if (parent_ != nullptr) std::erase(parent_->children_, this);
+}
+
+Size Box::layout(const Constraints& constraints) {
+  size_ = constraints.constrain(performLayout(constraints));
+  return size_;
+}
+
+Size Box::performLayout(const Constraints& constraints) {
+  Box* child = onlyChild();
+  if (child == nullptr) return constraints.smallest();
+  place(*child, {});
+  return child->layout(constraints);
+}
+
+void Box::paintTree(Canvas& canvas) const {
+  canvas.save();
+  canvas.translate(offset_);
+  if (clipsChildren()) canvas.clip(bounds());
+  paint(canvas);
+  canvas.restore();
+}
+
+void Box::paint(Canvas& canvas) const { paintChildren(canvas); }
+
+void Box::paintChildren(Canvas& canvas) const {
+  for (const Box* child : children_) child->paintTree(canvas);
+}
+
+bool Box::hitTest(Offset local, std::vector<Box*>& path) {
+  const bool inside = bounds().contains(local);
+  if (!inside && clipsChildren()) return false;
+  bool hit = false;
+  for (auto it = children_.rbegin(); it != children_.rend() && !hit; ++it) {
+    hit = (*it)->hitTest(local - (*it)->offset_, path);
+  }
+  hit = hit || (inside && hitsSelf(local));
+  if (hit) path.push_back(this);
+  return hit;
+}
+
+Rect Box::globalBounds() const {
+  Offset origin;
+  for (const Box* b = this; b != nullptr; b = b->parent_) origin = origin + b->offset_;
+  return Rect::at(origin, size_);
+}
+
+Offset Box::globalToLocal(Offset global) const { return global - globalBounds().origin(); }
+
+void Box::setChildren(std::vector<Box*> children) {
+  for (Box* old : children_) {
+    if (old->parent_ == this) old->parent_ = nullptr;
+  }
+  children_ = std::move(children);
+  for (Box* child : children_) child->parent_ = this;
+}
+
+void PointerRouter::forget(const Box* box) {
+  std::erase(captured_, box);
+  std::erase(hovered_, box);
+}
+
+void PointerRouter::track(Box* box) { box->router_ = this; }
+
+std::vector<Box*> PointerRouter::listenersAt(Box& root, Offset position) {
+  std::vector<Box*> path;
+  root.hitTest(position - root.offset(), path);
+  std::erase_if(path, [](const Box* b) { return !b->wantsPointer(); });
+  return path;
+}
+
+void PointerRouter::hover(std::vector<Box*> now) {
+  // Copies, because a handler may change what is hovered (and so these lists) as it runs.
+  const std::vector<Box*> before = hovered_;
+  hovered_ = now;
+  for (Box* b : hovered_) track(b);
+  for (Box* b : before) {
+    if (std::find(now.begin(), now.end(), b) == now.end() &&
+        std::find(hovered_.begin(), hovered_.end(), b) == hovered_.end()) {
+      b->handleHover(false);
+    }
+  }
+  for (Box* b : now) {
+    const bool stillThere = std::find(hovered_.begin(), hovered_.end(), b) != hovered_.end();
+    if (stillThere && std::find(before.begin(), before.end(), b) == before.end()) {
+      b->handleHover(true);
+    }
+  }
+}
+
+void PointerRouter::dispatch(Box& root, const PointerEvent& event) {
+  lastPosition_ = event.position;
+  pointerInside_ = event.phase != PointerEvent::Phase::leave;
+  switch (event.phase) {
+    case PointerEvent::Phase::down:
+      captured_ = listenersAt(root, event.position);
+      for (Box* b : captured_) track(b);
+      break;
+    case PointerEvent::Phase::move:
+      hover(listenersAt(root, event.position));
+      break;
+    case PointerEvent::Phase::leave:
+      hover({});
+      break;
+    case PointerEvent::Phase::up:
+      break;
+  }
+  if (event.phase == PointerEvent::Phase::leave) return;
+  // A handler can remove boxes, which then drop out of captured_ through forget().
+  const std::vector<Box*> targets = captured_;
+  for (Box* b : targets) {
+    if (std::find(captured_.begin(), captured_.end(), b) != captured_.end())
+      b->handlePointer(event);
+  }
+  if (event.phase == PointerEvent::Phase::up) captured_.clear();
+}
+
+void PointerRouter::refreshHover(Box& root) {
+  if (pointerInside_ && captured_.empty()) hover(listenersAt(root, lastPosition_));
+}
+
+}  // namespace brindel

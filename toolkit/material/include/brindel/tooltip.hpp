@@ -1,0 +1,29 @@
+#pragma once
+
+#include <brindel/description.hpp>
+#include <brindel/timers.hpp>
+#include <string>
+
+namespace brindel {
+
+// A short message about its child, shown in the overlay after the pointer rests on the child or
+// after a long press, below the child or above it where there is no room below.
+class Tooltip final : public StatefulDescription {
+ public:
+  struct Options {
+    std::string message{};
+    DescriptionPtr child{};
+  };
+  explicit Tooltip(Options options) : options_(std::move(options)) {}
+  const Options& options() const { return options_; }
+  std::unique_ptr<State> createState() const override;
+
+  static constexpr Milliseconds hoverDelay{500};
+  static constexpr Milliseconds longPressDelay{500};
+  static constexpr Milliseconds afterLongPress{1500};
+
+ private:
+  Options options_;
+};
+
+}  // namespace brindel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <brindel/canvas.hpp>
+#include <brindel/color.hpp>
+#include <brindel/geometry.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brindel {
+
+enum class FontWeight { regular, medium };
+
+// How a run of text looks. Line height is in logical px, as type scales give it.
+struct TextStyle {
+  double fontSize = 14;
+  FontWeight weight = FontWeight::regular;
+  double lineHeight = 20;
+  double letterSpacing = 0;
+  Color color = colors::black.withOpacity(0.87);
+
+  TextStyle withColor(Color c) const {
+    TextStyle copy = *this;
+    copy.color = c;
+    return copy;
+  }
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+};
+
+enum class TextAlign { start, centre };
+
+struct PlacedGlyph {
+  unsigned index;
+  double x;
+};
+
+struct TextLine {
+  std::vector<PlacedGlyph> glyphs;
+  double width = 0;
+};
+
+// Text shaped and broken into lines for one width: what layout measures and paint draws.
+struct TextLayout {
+  std::vector<TextLine> lines;
+  Size size;
+  double baseline = 0;  // from the top of each line box
+  TextStyle style;
+  TextAlign align = TextAlign::start;
+};
+
+// Shapes with HarfBuzz and draws with cairo from the Roboto faces built into the program.
+// Shaped runs are cached by text and style, so an unchanged text is never shaped again.
+class TextEngine {
+ public:
+  // Fails (nullptr, reason in `error`) when the embedded fonts cannot be opened.
+  static std::unique_ptr<TextEngine> create(std::string& error);
+  ~TextEngine();
+  TextEngine(const TextEngine&) = delete;
+  TextEngine& operator=(const TextEngine&) = delete;
+
+  // Breaks at spaces so that lines fit `maxWidth`; a word wider than that stands alone.
+  TextLayout layout(const std::string& text, const TextStyle& style, double maxWidth,
+                    TextAlign align = TextAlign::start);
+  void paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const;
+
+  std::size_t cachedRuns() const;
+
+ private:
+  struct Faces;
+  struct Runs;
+  TextEngine(std::unique_ptr<Faces> faces);
+  std::unique_ptr<Faces> faces_;
+  std::unique_ptr<Runs> runs_;
+};
+
+}  // namespace brindel

@@ -1,0 +1,248 @@
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+
+#include <brindel/text.hpp>
+
+#include "embedded_fonts.hpp"
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <array>
+#include <map>
+#include <tuple>
+
+namespace brindel {
+
+namespace {
+
+// cairo may keep a font face alive in its own caches after we let go of it, so the FreeType
+// face (and the library under it) are released by cairo's destroy callback, not by us.
+struct FreeTypeOwner {
+  std::shared_ptr<FT_LibraryRec_> library;
+  FT_Face face = nullptr;
+};
+
+const cairo_user_data_key_t ownerKey{};
+
+void releaseOwner(void* data) {
+  auto* owner = static_cast<FreeTypeOwner*>(data);
+  FT_Done_Face(owner->face);
+  delete owner;
+}
+
+struct Face {
+  hb_font_t* shaper = nullptr;
+  cairo_font_face_t* drawer = nullptr;
+  double unitsPerEm = 2048;
+  double ascender = 0;   // font units, positive up
+  double descender = 0;  // font units, negative down
+};
+
+struct ShapedGlyph {
+  unsigned index;
+  double advance;  // font units
+  unsigned cluster;
+};
+
+struct ShapedRun {
+  std::vector<ShapedGlyph> glyphs;
+};
+
+}  // namespace
+
+struct TextEngine::Faces {
+  std::array<Face, 2> byWeight;
+
+  ~Faces() {
+    for (Face& f : byWeight) {
+      if (f.shaper != nullptr) hb_font_destroy(f.shaper);
+      if (f.drawer != nullptr) cairo_font_face_destroy(f.drawer);
+    }
+  }
+  const Face& operator[](FontWeight w) const { return byWeight[static_cast<std::size_t>(w)]; }
+};
+
+struct TextEngine::Runs {
+  std::map<std::tuple<std::string, FontWeight>, ShapedRun> byText;
+};
+
+namespace {
+
+bool openFace(const std::shared_ptr<FT_LibraryRec_>& library, std::span<const unsigned char> bytes,
+              Face& face, std::string& error) {
+  FT_Face ftFace = nullptr;
+  if (FT_New_Memory_Face(library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
+                         &ftFace) != 0) {
+    error = "the built-in Roboto font could not be opened by FreeType";
+    return false;
+  }
+  face.drawer = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
+  auto* owner = new FreeTypeOwner{library, ftFace};
+  if (cairo_font_face_set_user_data(face.drawer, &ownerKey, owner, releaseOwner) !=
+      CAIRO_STATUS_SUCCESS) {
+    releaseOwner(owner);
+    error = "cairo could not adopt the built-in Roboto font";
+    return false;
+  }
+  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr);
+  hb_face_t* hbFace = hb_face_create(blob, 0);
+  hb_blob_destroy(blob);
+  face.unitsPerEm = hb_face_get_upem(hbFace);
+  face.shaper = hb_font_create(hbFace);
+  hb_face_destroy(hbFace);
+  hb_font_set_scale(face.shaper, static_cast<int>(face.unitsPerEm),
+                    static_cast<int>(face.unitsPerEm));
+  hb_font_extents_t extents{};
+  hb_font_get_h_extents(face.shaper, &extents);
+  face.ascender = extents.ascender;
+  face.descender = extents.descender;
+  return true;
+}
+
+ShapedRun shape(const Face& face, const std::string& text) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0,
+                     static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(face.shaper, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+  ShapedRun run;
+  run.glyphs.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    run.glyphs.push_back(
+        {infos[i].codepoint, static_cast<double>(positions[i].x_advance), infos[i].cluster});
+  }
+  hb_buffer_destroy(buffer);
+  return run;
+}
+
+// A word is the glyphs between two spaces; `spaceAfter` is the advance of the space that ends it.
+struct Word {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  double width = 0;
+  double spaceAfter = 0;
+};
+
+std::vector<Word> splitWords(const ShapedRun& run, const std::string& text, double unitToPx,
+                             double letterSpacing) {
+  std::vector<Word> words;
+  Word current;
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    const ShapedGlyph& g = run.glyphs[i];
+    const double advance = g.advance * unitToPx + letterSpacing;
+    if (text[g.cluster] == ' ') {
+      current.end = i;
+      current.spaceAfter = advance;
+      words.push_back(current);
+      current = Word{i + 1, i + 1, 0, 0};
+    } else {
+      current.width += advance;
+    }
+  }
+  current.end = run.glyphs.size();
+  words.push_back(current);
+  return words;
+}
+
+}  // namespace
+
+TextEngine::TextEngine(std::unique_ptr<Faces> faces)
+    : faces_(std::move(faces)), runs_(std::make_unique<Runs>()) {}
+
+TextEngine::~TextEngine() = default;
+
+std::unique_ptr<TextEngine> TextEngine::create(std::string& error) {
+  FT_Library raw = nullptr;
+  if (FT_Init_FreeType(&raw) != 0) {
+    error = "FreeType could not be initialised";
+    return nullptr;
+  }
+  std::shared_ptr<FT_LibraryRec_> library(raw, FT_Done_FreeType);
+  auto faces = std::make_unique<Faces>();
+  if (!openFace(library, embedded::robotoRegular, faces->byWeight[0], error) ||
+      !openFace(library, embedded::robotoMedium, faces->byWeight[1], error)) {
+    return nullptr;
+  }
+  return std::unique_ptr<TextEngine>(new TextEngine(std::move(faces)));
+}
+
+std::size_t TextEngine::cachedRuns() const { return runs_->byText.size(); }
+
+TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, double maxWidth,
+                              TextAlign align) {
+  const Face& face = (*faces_)[style.weight];
+  auto key = std::make_tuple(text, style.weight);
+  auto found = runs_->byText.find(key);
+  if (found == runs_->byText.end()) {
+    found = runs_->byText.emplace(std::move(key), shape(face, text)).first;
+  }
+  const ShapedRun& run = found->second;
+  const double unitToPx = style.fontSize / face.unitsPerEm;
+
+  TextLayout paragraph;
+  paragraph.style = style;
+  paragraph.align = align;
+  const double glyphHeight = (face.ascender - face.descender) * unitToPx;
+  paragraph.baseline = (style.lineHeight - glyphHeight) / 2 + face.ascender * unitToPx;
+
+  TextLine line;
+  double pen = 0;
+  for (const Word& word : splitWords(run, text, unitToPx, style.letterSpacing)) {
+    const bool fits = line.glyphs.empty() || pen + word.width <= maxWidth;
+    if (!fits) {
+      paragraph.lines.push_back(std::move(line));
+      line = TextLine{};
+      pen = 0;
+    }
+    for (std::size_t i = word.first; i < word.end; ++i) {
+      line.glyphs.push_back({run.glyphs[i].index, pen});
+      pen += run.glyphs[i].advance * unitToPx + style.letterSpacing;
+    }
+    line.width = pen;
+    pen += word.spaceAfter;
+  }
+  paragraph.lines.push_back(std::move(line));
+
+  double widest = 0;
+  for (const TextLine& l : paragraph.lines) widest = std::max(widest, l.width);
+  paragraph.size = {widest, style.lineHeight * static_cast<double>(paragraph.lines.size())};
+  return paragraph;
+}
+
+void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const {
+  cairo_t* cr = canvas.native();
+  cairo_save(cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  // Fixed options: frames must come out the same on every machine and at every scale.
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_set_font_face(cr, (*faces_)[paragraph.style.weight].drawer);
+  cairo_set_font_size(cr, paragraph.style.fontSize);
+  const Color c = paragraph.style.color;
+  cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+
+  std::vector<cairo_glyph_t> glyphs;
+  double top = origin.y;
+  for (const TextLine& line : paragraph.lines) {
+    const double indent =
+        paragraph.align == TextAlign::centre ? (paragraph.size.width - line.width) / 2 : 0;
+    glyphs.clear();
+    for (const PlacedGlyph& g : line.glyphs) {
+      glyphs.push_back({g.index, origin.x + indent + g.x, top + paragraph.baseline});
+    }
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    top += paragraph.style.lineHeight;
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace brindel

@@ -1,0 +1,198 @@
+#pragma once
+
+#include <brindel/canvas.hpp>
+#include <brindel/description.hpp>
+#include <brindel/make.hpp>
+#include <brindel/text.hpp>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The basic, style-free descriptions: text, alignment, column, padding, size, surfaces, pointer
+// input and the overlay that floats above the content.
+namespace brindel {
+
+using DescriptionList = std::vector<DescriptionPtr>;
+
+// Text in an explicit style, or else in the nearest provided TextStyle.
+class Text final : public ComposedDescription {
+ public:
+  explicit Text(std::string text, std::optional<TextStyle> style = {},
+                TextAlign align = TextAlign::start)
+      : text_(std::move(text)), style_(std::move(style)), align_(align) {}
+  const std::string& text() const { return text_; }
+  DescriptionPtr build(Context& context) const override;
+
+ private:
+  std::string text_;
+  std::optional<TextStyle> style_;
+  TextAlign align_;
+};
+
+// Text whose style is fully resolved: the box that measures, wraps and draws it.
+class Paragraph final : public LeafDescription {
+ public:
+  Paragraph(std::string text, TextStyle style, TextAlign align)
+      : text_(std::move(text)), style_(std::move(style)), align_(align) {}
+  const std::string& text() const { return text_; }
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+
+ private:
+  std::string text_;
+  TextStyle style_;
+  TextAlign align_;
+};
+
+// Where a child sits in a larger box: -1 is the start (left, top), 0 the centre, 1 the end.
+struct Alignment {
+  double x = 0;
+  double y = 0;
+  static constexpr Alignment centre() { return {0, 0}; }
+  static constexpr Alignment centreStart() { return {-1, 0}; }
+};
+
+class Align : public LeafDescription {
+ public:
+  Align(Alignment alignment, DescriptionPtr child)
+      : alignment_(alignment), child_{std::move(child)} {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return child_; }
+
+ private:
+  Alignment alignment_;
+  DescriptionPtr child_[1];
+};
+
+// The centring element: its child in the middle of all the space it is given.
+class Centre final : public Align {
+ public:
+  explicit Centre(DescriptionPtr child) : Align(Alignment::centre(), std::move(child)) {}
+};
+
+enum class AxisAlignment { start, centre, end };
+
+// Children one above the other, as tall as allowed; the main axis is vertical.
+class Column final : public LeafDescription {
+ public:
+  struct Options {
+    AxisAlignment mainAxisAlignment = AxisAlignment::start;
+    AxisAlignment crossAxisAlignment = AxisAlignment::centre;
+    DescriptionList children{};
+  };
+  explicit Column(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return options_.children; }
+
+ private:
+  Options options_;
+};
+
+class Padding final : public LeafDescription {
+ public:
+  Padding(EdgeInsets insets, DescriptionPtr child) : insets_(insets), child_{std::move(child)} {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return child_; }
+
+ private:
+  EdgeInsets insets_;
+  DescriptionPtr child_[1];
+};
+
+// Forces a width, a height or both on its child; a side left out follows the constraints.
+class Sized final : public LeafDescription {
+ public:
+  struct Options {
+    std::optional<double> width{};
+    std::optional<double> height{};
+    DescriptionPtr child{};
+  };
+  explicit Sized(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+
+ private:
+  Options options_;
+};
+
+// A filled, optionally shadowed shape that clips what it holds. It takes pointer hits inside
+// its shape, so what lies under it does not.
+class Surface final : public LeafDescription {
+ public:
+  struct Options {
+    Color color = colors::white;
+    Shape shape = Shape::rectangle();
+    double elevation = 0;
+    DescriptionPtr child{};
+  };
+  explicit Surface(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override {
+    return {&options_.child, options_.child ? 1u : 0u};
+  }
+
+ private:
+  Options options_;
+};
+
+// Raw pointer input over its child. A release reports whether it happened over the child, so
+// that a press dragged off and released elsewhere can be told apart from a tap.
+class PointerArea final : public LeafDescription {
+ public:
+  enum class Release { inside, outside };
+  struct Options {
+    std::function<void()> onPress{};
+    std::function<void(Release)> onRelease{};
+    std::function<void(bool inside)> onHover{};
+    DescriptionPtr child{};
+  };
+  explicit PointerArea(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+
+ private:
+  Options options_;
+};
+
+// Children laid over each other: the first fills the space, the rest float above it in order.
+class Stack final : public LeafDescription {
+ public:
+  explicit Stack(DescriptionList children) : children_(std::move(children)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return children_; }
+
+ private:
+  DescriptionList children_;
+};
+
+// Content with floating entries (tooltips) above it, reachable from below through Overlay::of.
+class Overlay final : public StatefulDescription {
+ public:
+  explicit Overlay(DescriptionPtr child) : child_(std::move(child)) {}
+  const DescriptionPtr& child() const { return child_; }
+  std::unique_ptr<State> createState() const override;
+
+  class Entries {
+   public:
+    virtual void show(const std::string& key, DescriptionPtr entry) = 0;
+    virtual void hide(const std::string& key) = 0;
+
+   protected:
+    ~Entries() = default;
+  };
+  // The nearest overlay above `context`; fails loudly when there is none.
+  static Entries& of(Context& context);
+
+ private:
+  DescriptionPtr child_;
+};
+
+}  // namespace brindel

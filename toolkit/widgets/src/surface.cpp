@@ -1,0 +1,46 @@
+#include <brindel/box.hpp>
+#include <brindel/widgets.hpp>
+
+namespace brindel {
+
+namespace {
+
+class SurfaceBox final : public Box {
+ public:
+  Color color;
+  Shape shape;
+  double elevation = 0;
+
+ protected:
+  void paint(Canvas& canvas) const override {
+    canvas.shadow(bounds(), shape, elevation);
+    canvas.fill(bounds(), shape, color);
+    canvas.save();
+    canvas.clip(bounds(), shape);
+    paintChildren(canvas);
+    canvas.restore();
+  }
+  bool hitsSelf(Offset local) const override {
+    if (shape.kind != Shape::Kind::circle) return true;
+    const Offset d = local - bounds().centre();
+    const double r = std::min(size().width, size().height) / 2;
+    return d.x * d.x + d.y * d.y <= r * r;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Box> Surface::createBox(Context& context) const {
+  auto box = std::make_unique<SurfaceBox>();
+  updateBox(*box, context);
+  return box;
+}
+
+void Surface::updateBox(Box& box, Context&) const {
+  auto& surface = static_cast<SurfaceBox&>(box);
+  surface.color = options_.color;
+  surface.shape = options_.shape;
+  surface.elevation = options_.elevation;
+}
+
+}  // namespace brindel

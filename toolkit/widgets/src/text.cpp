@@ -1,0 +1,59 @@
+#include <brindel/box.hpp>
+#include <brindel/widgets.hpp>
+
+namespace brindel {
+
+namespace {
+
+class ParagraphBox final : public Box {
+ public:
+  explicit ParagraphBox(TextEngine& engine) : engine_(engine) {}
+
+  void set(const std::string& text, const TextStyle& style, TextAlign align) {
+    if (text == text_ && style == style_ && align == align_) return;
+    text_ = text;
+    style_ = style;
+    align_ = align;
+    laidOutFor_.reset();
+  }
+
+ protected:
+  Size performLayout(const Constraints& constraints) override {
+    // The same text at the same width wraps the same way: keep the last result.
+    if (laidOutFor_ != constraints.maxWidth) {
+      layout_ = engine_.layout(text_, style_, constraints.maxWidth, align_);
+      laidOutFor_ = constraints.maxWidth;
+    }
+    return layout_.size;
+  }
+  void paint(Canvas& canvas) const override { engine_.paint(canvas, layout_, {}); }
+  bool hitsSelf(Offset) const override { return true; }
+
+ private:
+  TextEngine& engine_;
+  std::string text_;
+  TextStyle style_;
+  TextAlign align_ = TextAlign::start;
+  std::optional<double> laidOutFor_;
+  TextLayout layout_;
+};
+
+}  // namespace
+
+DescriptionPtr Text::build(Context& context) const {
+  if (style_) return make<Paragraph>(text_, *style_, align_);
+  const TextStyle* inherited = context.find<TextStyle>();
+  return make<Paragraph>(text_, inherited != nullptr ? *inherited : TextStyle{}, align_);
+}
+
+std::unique_ptr<Box> Paragraph::createBox(Context& context) const {
+  auto box = std::make_unique<ParagraphBox>(context.text());
+  updateBox(*box, context);
+  return box;
+}
+
+void Paragraph::updateBox(Box& box, Context&) const {
+  static_cast<ParagraphBox&>(box).set(text_, style_, align_);
+}
+
+}  // namespace brindel
