@@ -79,4 +79,7 @@ const DescriptionPtr myApp = make<MyApp>();
 
 }  // namespace
 
-int main() { start(myApp); }
+int main() {
+  start(myApp);
+  return 0;
+}

@@ -49,9 +49,7 @@ void Element::markNeedsBuild() {
 }
 
 void Element::rebuildIfDirty() {
-  if (!dirty_ || !mounted_) return;
-  dirty_ = false;
-  performRebuild();
+  if (dirty_ && mounted_) rebuild();
 }
 
 void Element::childBoxChanged() {

@@ -32,8 +32,8 @@ class ComposedElement final : public BuildingElement {
   DescriptionPtr build() override {
     return static_cast<const ComposedDescription&>(description()).build(*this);
   }
-  void onMount() override { performRebuild(); }
-  void onUpdate(const DescriptionPtr&) override { performRebuild(); }
+  void onMount() override { rebuild(); }
+  void onUpdate(const DescriptionPtr&) override { rebuild(); }
 };
 
 }  // namespace
@@ -49,11 +49,11 @@ class StatefulElement final : public BuildingElement {
     state_ = static_cast<const StatefulDescription&>(description()).createState();
     state_->element_ = this;
     state_->initState();
-    performRebuild();
+    rebuild();
   }
   void onUpdate(const DescriptionPtr&) override {
     state_->descriptionChanged();
-    performRebuild();
+    rebuild();
   }
   void onUnmount() override {
     state_->dispose();

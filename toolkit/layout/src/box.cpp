@@ -100,19 +100,21 @@ void PointerRouter::hover(std::vector<Box*> now) {
 
 void PointerRouter::dispatch(Box& root, const PointerEvent& event) {
   lastPosition_ = event.position;
-  pointerInside_ = event.phase != PointerEvent::Phase::leave;
+  pointerInside_ =
+      event.device == PointerEvent::Device::mouse && event.phase != PointerEvent::Phase::leave;
   switch (event.phase) {
     case PointerEvent::Phase::down:
       captured_ = listenersAt(root, event.position);
       for (Box* b : captured_) track(b);
       break;
     case PointerEvent::Phase::move:
-      hover(listenersAt(root, event.position));
+      if (event.device == PointerEvent::Device::mouse) hover(listenersAt(root, event.position));
       break;
     case PointerEvent::Phase::leave:
       hover({});
       break;
     case PointerEvent::Phase::up:
+    case PointerEvent::Phase::cancel:
       break;
   }
   if (event.phase == PointerEvent::Phase::leave) return;
@@ -123,6 +125,13 @@ void PointerRouter::dispatch(Box& root, const PointerEvent& event) {
       b->handlePointer(event);
   }
   if (event.phase == PointerEvent::Phase::up) captured_.clear();
+}
+
+void PointerRouter::claim(Box& winner) {
+  std::vector<Box*> losers = captured_;
+  std::erase(losers, &winner);
+  captured_ = {&winner};
+  for (Box* b : losers) b->handlePointer({PointerEvent::Phase::cancel, lastPosition_});
 }
 
 void PointerRouter::refreshHover(Box& root) {

@@ -95,9 +95,9 @@ class TooltipState final : public State {
   }
 
   DescriptionPtr build(Context&) override {
-    return make<PointerArea>({.onPress = bind(&TooltipState::pressed),
-                              .onRelease = bind(&TooltipState::released),
+    return make<PointerArea>({.onRelease = bind(&TooltipState::released),
                               .onHover = bind(&TooltipState::hovered),
+                              .onLongPress = bind(&TooltipState::showForLongPress),
                               .child = description<Tooltip>().options().child});
   }
 
@@ -110,11 +110,7 @@ class TooltipState final : public State {
       hide();
     }
   }
-  void pressed() {
-    restart(longPressTimer_, Tooltip::longPressDelay, &TooltipState::showForLongPress);
-  }
   void released(PointerArea::Release) {
-    cancel(longPressTimer_);
     if (longPressed_) {
       longPressed_ = false;
       restart(hideTimer_, Tooltip::afterLongPress, &TooltipState::hide);
@@ -156,14 +152,12 @@ class TooltipState final : public State {
   }
   void cancelTimers() {
     cancel(showTimer_);
-    cancel(longPressTimer_);
     cancel(hideTimer_);
   }
 
   std::string key_;
   std::shared_ptr<Target> target_;
   Timers::Id showTimer_ = 0;
-  Timers::Id longPressTimer_ = 0;
   Timers::Id hideTimer_ = 0;
   bool shown_ = false;
   bool longPressed_ = false;

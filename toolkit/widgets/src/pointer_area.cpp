@@ -7,9 +7,13 @@ namespace {
 
 class PointerAreaBox final : public Box {
  public:
+  explicit PointerAreaBox(Timers& timers) : timers_(timers) {}
+  ~PointerAreaBox() override { stopLongPressTimer(); }
+
   std::function<void()> onPress;
   std::function<void(PointerArea::Release)> onRelease;
   std::function<void(bool)> onHover;
+  std::function<void()> onLongPress;
 
   bool wantsPointer() const override { return true; }
 
@@ -18,16 +22,19 @@ class PointerAreaBox final : public Box {
     switch (event.phase) {
       case PointerEvent::Phase::down:
         pressed_ = true;
+        longPressed_ = false;
+        if (onLongPress) startLongPressTimer();
         if (onPress) onPress();
         return;
-      case PointerEvent::Phase::up: {
-        if (!pressed_) return;
-        pressed_ = false;
-        const auto where =
-            isOver(event.position) ? PointerArea::Release::inside : PointerArea::Release::outside;
-        if (onRelease) onRelease(where);
+      case PointerEvent::Phase::up:
+        if (pressed_)
+          release(longPressed_             ? PointerArea::Release::cancelled
+                  : isOver(event.position) ? PointerArea::Release::inside
+                                           : PointerArea::Release::outside);
         return;
-      }
+      case PointerEvent::Phase::cancel:
+        if (pressed_) release(PointerArea::Release::cancelled);
+        return;
       case PointerEvent::Phase::move:
       case PointerEvent::Phase::leave:
         return;
@@ -38,19 +45,41 @@ class PointerAreaBox final : public Box {
   }
 
  private:
+  void release(PointerArea::Release how) {
+    pressed_ = false;
+    stopLongPressTimer();
+    if (onRelease) onRelease(how);
+  }
+  void startLongPressTimer() {
+    stopLongPressTimer();
+    longPressTimer_ = timers_.schedule(PointerArea::longPressDelay, [this] {
+      longPressTimer_ = 0;
+      if (!pressed_) return;
+      longPressed_ = true;
+      if (router() != nullptr) router()->claim(*this);
+      if (onLongPress) onLongPress();
+    });
+  }
+  void stopLongPressTimer() {
+    if (longPressTimer_ != 0) timers_.cancel(longPressTimer_);
+    longPressTimer_ = 0;
+  }
   // Over the child's own shape (a circle for a round button), not merely its bounding square.
   bool isOver(Offset global) {
     std::vector<Box*> path;
     return hitTest(globalToLocal(global), path);
   }
 
+  Timers& timers_;
+  Timers::Id longPressTimer_ = 0;
   bool pressed_ = false;
+  bool longPressed_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Box> PointerArea::createBox(Context& context) const {
-  auto box = std::make_unique<PointerAreaBox>();
+  auto box = std::make_unique<PointerAreaBox>(context.timers());
   updateBox(*box, context);
   return box;
 }
@@ -60,6 +89,7 @@ void PointerArea::updateBox(Box& box, Context&) const {
   area.onPress = options_.onPress;
   area.onRelease = options_.onRelease;
   area.onHover = options_.onHover;
+  area.onLongPress = options_.onLongPress;
 }
 
 }  // namespace brindel

@@ -44,6 +44,11 @@ class Element : public Context {
   virtual void onUpdate(const DescriptionPtr& previous) = 0;
   virtual void onUnmount() {}
   virtual void performRebuild() {}
+  // Builds now, whether or not a build was scheduled; a scheduled one then finds nothing to do.
+  void rebuild() {
+    dirty_ = false;
+    performRebuild();
+  }
   // A box below changed identity; leaf elements re-collect their children's boxes.
   virtual void childBoxChanged();
 

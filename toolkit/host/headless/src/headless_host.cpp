@@ -50,8 +50,8 @@ void HeadlessHost::resize(Size size, double devicePixelRatio) {
   pump();
 }
 
-void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at) {
-  scene_->dispatch({phase, at});
+void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at, PointerEvent::Device device) {
+  scene_->dispatch({phase, at, device});
   pump();
 }
 
@@ -64,9 +64,9 @@ void HeadlessHost::tap(Offset at) {
 void HeadlessHost::hover(Offset at) { pointer(PointerEvent::Phase::move, at); }
 
 void HeadlessHost::longPress(Offset at) {
-  pointer(PointerEvent::Phase::down, at);
-  advance(Tooltip::longPressDelay);
-  pointer(PointerEvent::Phase::up, at);
+  pointer(PointerEvent::Phase::down, at, PointerEvent::Device::touch);
+  advance(PointerArea::longPressDelay);
+  pointer(PointerEvent::Phase::up, at, PointerEvent::Device::touch);
 }
 
 void HeadlessHost::leaveWindow() { pointer(PointerEvent::Phase::leave, {}); }

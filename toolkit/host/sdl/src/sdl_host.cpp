@@ -78,6 +78,11 @@ class Window {
   std::string title_;
 };
 
+// SDL reports touches as mouse events too, marked with a reserved mouse id.
+PointerEvent::Device deviceOf(Uint32 mouseId) {
+  return mouseId == SDL_TOUCH_MOUSEID ? PointerEvent::Device::touch : PointerEvent::Device::mouse;
+}
+
 struct LoopState {
   bool quit = false;
   bool exposed = true;
@@ -89,7 +94,9 @@ void translate(const SDL_Event& event, Scene& scene, const Window& window, LoopS
       loop.quit = true;
       return;
     case SDL_MOUSEMOTION:
-      scene.dispatch({PointerEvent::Phase::move, {double(event.motion.x), double(event.motion.y)}});
+      scene.dispatch({PointerEvent::Phase::move,
+                      {double(event.motion.x), double(event.motion.y)},
+                      deviceOf(event.motion.which)});
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

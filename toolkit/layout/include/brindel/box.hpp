@@ -42,6 +42,9 @@ class Box {
   virtual void handlePointer(const PointerEvent&) {}
   virtual void handleHover(bool /*inside*/) {}
 
+  // The router this box has received pointer input from, if any.
+  PointerRouter* router() const { return router_; }
+
  protected:
   // Default: one child gets the same constraints and the box takes the child's size.
   virtual Size performLayout(const Constraints& constraints);
@@ -78,6 +81,8 @@ class PointerRouter {
   void refreshHover(Box& root);
   // Called by a box that is going away.
   void forget(const Box* box);
+  // The captured `winner` takes the press for itself: the other captured boxes get a cancel.
+  void claim(Box& winner);
 
  private:
   std::vector<Box*> listenersAt(Box& root, Offset position);

@@ -19,7 +19,6 @@ class Tooltip final : public StatefulDescription {
   std::unique_ptr<State> createState() const override;
 
   static constexpr Milliseconds hoverDelay{500};
-  static constexpr Milliseconds longPressDelay{500};
   static constexpr Milliseconds afterLongPress{1500};
 
  private:

@@ -4,6 +4,7 @@
 #include <brindel/description.hpp>
 #include <brindel/make.hpp>
 #include <brindel/text.hpp>
+#include <brindel/timers.hpp>
 #include <functional>
 #include <optional>
 #include <string>
@@ -142,20 +143,25 @@ class Surface final : public LeafDescription {
 };
 
 // Raw pointer input over its child. A release reports whether it happened over the child, so
-// that a press dragged off and released elsewhere can be told apart from a tap.
+// that a press dragged off and released elsewhere can be told apart from a tap. With a long-press
+// handler, a press held for longPressDelay is taken as a long press: other areas under the
+// pointer get their press cancelled, and its release reports `cancelled` here too.
 class PointerArea final : public LeafDescription {
  public:
-  enum class Release { inside, outside };
+  enum class Release { inside, outside, cancelled };
   struct Options {
     std::function<void()> onPress{};
     std::function<void(Release)> onRelease{};
     std::function<void(bool inside)> onHover{};
+    std::function<void()> onLongPress{};
     DescriptionPtr child{};
   };
   explicit PointerArea(Options options) : options_(std::move(options)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
   std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+
+  static constexpr Milliseconds longPressDelay{500};
 
  private:
   Options options_;

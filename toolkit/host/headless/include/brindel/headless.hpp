@@ -32,9 +32,11 @@ class HeadlessHost {
   void resize(Size size, double devicePixelRatio);
 
   // Input, each followed by a pump, as if the host's loop ran once.
-  void pointer(PointerEvent::Phase phase, Offset at);
+  void pointer(PointerEvent::Phase phase, Offset at,
+               PointerEvent::Device device = PointerEvent::Device::mouse);
   void tap(Offset at);
   void hover(Offset at);
+  // A finger held down for the long-press delay, then lifted.
   void longPress(Offset at);
   void leaveWindow();
 

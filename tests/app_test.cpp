@@ -1,0 +1,213 @@
+// The real application, mounted in the headless host and driven through hit testing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <brindel/application_frame.hpp>
+#include <brindel/buttons.hpp>
+#include <brindel/timers.hpp>
+#include <brindel/tooltip.hpp>
+#include <brindel/widgets.hpp>
+#include <chrono>
+#include <string>
+
+#include "app_under_test.hpp"
+
+using namespace brindel;
+using namespace brindel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string barText = "Brindel Demo Home Page";
+const std::string labelText = "You have pushed the button this many times:";
+
+class CounterApp : public ::testing::Test {
+ protected:
+  std::unique_ptr<HeadlessHost> host = startApplication();
+
+  void press(int times) {
+    for (int i = 0; i < times; ++i) host->tap(buttonCentre(*host));
+  }
+  // The one text that is neither the bar's nor the label.
+  std::string shownCount() const {
+    std::vector<std::string> others;
+    for (const std::string& t : host->texts()) {
+      if (t != barText && t != labelText && t != "Increment") others.push_back(t);
+    }
+    return others.size() == 1 ? others[0] : "<" + std::to_string(others.size()) + " counts>";
+  }
+};
+
+TEST_F(CounterApp, FirstFrameIsTheHomeScreenWithCountZero) {
+  EXPECT_EQ(host->framesRendered(), 1);
+  auto texts = host->texts();
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"0", barText, labelText}));
+  EXPECT_EQ(host->title(), "Brindel Demo");
+  EXPECT_TRUE(host->findText("Brindel Demo").empty()) << "the application title is not drawn";
+}
+
+TEST_F(CounterApp, EachPressAddsOne) {
+  for (int expected : {1, 2, 3, 10, 42}) {
+    press(expected - std::stoi(shownCount()));
+    EXPECT_EQ(shownCount(), std::to_string(expected));
+  }
+}
+
+TEST_F(CounterApp, PressesBeforeOneFrameAreAllCounted) {
+  const Offset centre = buttonCentre(*host);
+  const int framesBefore = host->framesRendered();
+  for (int i = 0; i < 5; ++i) {
+    host->scene().dispatch({PointerEvent::Phase::down, centre});
+    host->scene().dispatch({PointerEvent::Phase::up, centre});
+  }
+  host->pump();
+  EXPECT_EQ(shownCount(), "5");
+  EXPECT_EQ(host->framesRendered(), framesBefore + 1) << "five presses, one rebuild and frame";
+}
+
+TEST_F(CounterApp, OnlyTheCountChanges) {
+  const auto barBefore = host->findText(barText);
+  const auto labelBefore = host->findText(labelText);
+  const Image before = [&] {
+    Image copy(host->frame().width(), host->frame().height());
+    std::copy_n(host->frame().data(), host->frame().stride() * host->frame().height(),
+                const_cast<std::uint8_t*>(copy.data()));
+    return copy;
+  }();
+  press(7);
+  host->hover({10, 300});
+  EXPECT_EQ(host->findText(barText), barBefore);
+  EXPECT_EQ(host->findText(labelText), labelBefore);
+  // The bar's pixels are untouched.
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 800; x += 3) ASSERT_EQ(host->frame().pixel(x, y), before.pixel(x, y));
+  }
+}
+
+TEST_F(CounterApp, ReleaseOutsideTheButtonDoesNotCount) {
+  const Offset centre = buttonCentre(*host);
+  host->pointer(PointerEvent::Phase::down, centre);
+  host->pointer(PointerEvent::Phase::move, {centre.x - 100, centre.y});
+  host->pointer(PointerEvent::Phase::up, {centre.x - 100, centre.y});
+  EXPECT_EQ(shownCount(), "0");
+  // A press that wanders off and comes back before release still counts.
+  host->pointer(PointerEvent::Phase::down, centre);
+  host->pointer(PointerEvent::Phase::move, {centre.x - 100, centre.y});
+  host->pointer(PointerEvent::Phase::up, centre);
+  EXPECT_EQ(shownCount(), "1");
+}
+
+TEST_F(CounterApp, PressOutsideTheCircleDoesNotCount) {
+  const Rect button = host->findByType<FloatingActionButton>().front()->globalBounds();
+  host->tap({button.left + 2, button.top + 2});  // inside the square, outside the circle
+  EXPECT_EQ(shownCount(), "0");
+}
+
+TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
+  host->hover(buttonCentre(*host));
+  host->advance(400ms);
+  EXPECT_TRUE(host->findText("Increment").empty());
+  host->advance(100ms);
+  ASSERT_EQ(host->findText("Increment").size(), 1u);
+  const Rect tip = host->findText("Increment").front();
+  const Rect button = *host->findTooltip("Increment");
+  EXPECT_LT(tip.bottom(), button.top) << "no room below, so above the button";
+  EXPECT_LE(tip.right(), 800);
+  host->hover({10, 300});
+  EXPECT_TRUE(host->findText("Increment").empty());
+}
+
+TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
+  const auto touch = PointerEvent::Device::touch;
+  host->pointer(PointerEvent::Phase::down, buttonCentre(*host), touch);
+  host->advance(PointerArea::longPressDelay - 1ms);
+  EXPECT_TRUE(host->findText("Increment").empty());
+  host->advance(1ms);
+  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  host->pointer(PointerEvent::Phase::up, buttonCentre(*host), touch);
+  EXPECT_EQ(shownCount(), "0") << "the long press showed the tooltip instead of pressing";
+  host->advance(1499ms);
+  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  host->advance(1ms);
+  EXPECT_TRUE(host->findText("Increment").empty());
+}
+
+TEST_F(CounterApp, TooltipGoesWhenThePointerLeavesTheWindow) {
+  host->hover(buttonCentre(*host));
+  host->advance(Tooltip::hoverDelay);
+  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  host->leaveWindow();
+  EXPECT_TRUE(host->findText("Increment").empty());
+}
+
+TEST_F(CounterApp, ButtonSitsSixteenFromTheBottomRight) {
+  const Rect button = host->findByType<FloatingActionButton>().front()->globalBounds();
+  EXPECT_EQ(button, (Rect{800 - 16 - 56, 600 - 16 - 56, 56, 56}));
+}
+
+struct WindowSize {
+  double width;
+  double height;
+};
+
+class CounterAppAtSize : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(CounterAppAtSize, LabelAndCountStayInTheMiddleBelowTheBar) {
+  const auto [width, height] = GetParam();
+  auto host = startApplication({width, height});
+  host->tap(buttonCentre(*host));
+  const auto label = host->findText(labelText);
+  const auto count = host->findText("1");
+  ASSERT_EQ(label.size(), 1u);
+  ASSERT_EQ(count.size(), 1u);
+  EXPECT_NEAR(label[0].centre().x, width / 2, 0.5);
+  EXPECT_NEAR(count[0].centre().x, width / 2, 0.5);
+  EXPECT_LE(label[0].width, width);
+  EXPECT_NEAR(label[0].bottom(), count[0].top, 0.01) << "count right under the label";
+  const double middleBelowBar = 64 + (height - 64) / 2;
+  EXPECT_NEAR((label[0].top + count[0].bottom()) / 2, middleBelowBar, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CounterAppAtSize,
+                         ::testing::Values(WindowSize{800, 600}, WindowSize{1920, 1080},
+                                           WindowSize{500, 900}, WindowSize{200, 400}),
+                         [](const auto& info) {
+                           return std::to_string(int(info.param.width)) + "x" +
+                                  std::to_string(int(info.param.height));
+                         });
+
+TEST(CounterAppNarrow, LabelWrapsWhenTheWindowIsNarrowerThanIt) {
+  auto host = startApplication({200, 400});
+  const auto label = host->findText(labelText);
+  ASSERT_EQ(label.size(), 1u);
+  EXPECT_GT(label[0].height, 20) << "more than one line of body text";
+}
+
+TEST(CounterAppTiny, TinyAndEmptyWindowsDrawWithoutFault) {
+  for (Size s : {Size{0, 0}, Size{1, 1}, Size{30, 20}, Size{0, 600}}) {
+    auto host = startApplication(s);
+    host->tap({s.width / 2, s.height / 2});
+    EXPECT_EQ(host->frame().width(), static_cast<int>(s.width));
+  }
+}
+
+// The root composed again gives the same frame: same home screen, title and locales, and a
+// fresh theme equal to the first.
+TEST(CounterAppRoot, ComposingTheRootAgainGivesAnEquivalentFrame) {
+  auto host = startApplication();
+  auto frames = host->findByType<ApplicationFrame>();
+  ASSERT_EQ(frames.size(), 1u);
+  const auto first = static_cast<const ApplicationFrame&>(frames[0]->description()).options();
+  const auto& root = static_cast<const ComposedDescription&>(*startedRoot());
+  auto again = std::dynamic_pointer_cast<const ApplicationFrame>(root.build(*frames[0]));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->options().title, first.title);
+  EXPECT_EQ(again->options().home, first.home);
+  EXPECT_EQ(again->options().supportedLocales, first.supportedLocales);
+  EXPECT_EQ(*again->options().supportedLocales, (LocaleList{{"en", "US"}}));
+  EXPECT_NE(again->options().theme, first.theme);
+  EXPECT_EQ(*again->options().theme, *first.theme);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Layout and paint of the basic descriptions, checked by geometry and by pixel probes.
+#include <gtest/gtest.h>
+
+#include <brindel/headless.hpp>
+#include <brindel/widgets.hpp>
+
+using namespace brindel;
+using namespace brindel::testing;
+
+namespace {
+
+DescriptionPtr block(double w, double h, Color color = colors::black) {
+  return make<Sized>({.width = w, .height = h, .child = make<Surface>({.color = color})});
+}
+
+std::vector<Rect> blocks(const HeadlessHost& host) {
+  std::vector<Rect> rects;
+  for (Element* e : host.findByType<Sized>()) rects.push_back(e->globalBounds());
+  return rects;
+}
+
+struct ColumnCase {
+  AxisAlignment main;
+  AxisAlignment cross;
+  double firstTop;
+  double firstLeft;
+};
+
+class ColumnLayout : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ColumnLayout, PlacesChildrenOneBelowTheOther) {
+  const ColumnCase c = GetParam();
+  HeadlessHost host(make<Column>({.mainAxisAlignment = c.main,
+                                  .crossAxisAlignment = c.cross,
+                                  .children = {block(100, 20), block(50, 30)}}),
+                    {400, 300});
+  const auto rects = blocks(host);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].top, c.firstTop);
+  EXPECT_EQ(rects[0].left, c.firstLeft);
+  EXPECT_EQ(rects[1].top, rects[0].bottom());
+}
+
+// The window's tight constraints make the column 400 x 300.
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, ColumnLayout,
+    ::testing::Values(ColumnCase{AxisAlignment::start, AxisAlignment::centre, 0, 150},
+                      ColumnCase{AxisAlignment::centre, AxisAlignment::centre, 125, 150},
+                      ColumnCase{AxisAlignment::end, AxisAlignment::start, 250, 0}));
+
+TEST(Layout, CentreAndPaddingPlaceTheirChild) {
+  HeadlessHost centred(make<Centre>(block(100, 50)), {400, 300});
+  EXPECT_EQ(blocks(centred).front(), (Rect{150, 125, 100, 50}));
+
+  HeadlessHost padded(
+      make<Padding>(EdgeInsets{10, 20, 30, 40}, make<Align>(Alignment{-1, -1}, block(5, 5))),
+      {400, 300});
+  EXPECT_EQ(blocks(padded).front(), (Rect{10, 20, 5, 5}));
+}
+
+TEST(Paint, SurfacesFillTheirShapeAndChildrenAreClippedToIt) {
+  HeadlessHost host(make<Centre>(make<Sized>(
+                        {.width = 40,
+                         .height = 40,
+                         .child = make<Surface>({.color = Color::rgb(0xFF0000),
+                                                 .shape = Shape::circle(),
+                                                 .child = block(40, 40, Color::rgb(0x0000FF))})})),
+                    {100, 100});
+  const Image& f = host.frame();
+  EXPECT_EQ(f.pixel(50, 50), 0xFF0000FFu) << "child inside the circle";
+  EXPECT_EQ(f.pixel(31, 31), 0xFFFFFFFFu) << "corner of the square is outside the circle";
+  EXPECT_EQ(f.pixel(10, 10), 0xFFFFFFFFu);
+}
+
+TEST(Paint, ScaleTwoDrawsTwiceAsManyPixels) {
+  HeadlessHost host(make<Align>(Alignment{-1, -1}, block(10, 10)), {50, 40}, 2);
+  EXPECT_EQ(host.frame().width(), 100);
+  EXPECT_EQ(host.frame().height(), 80);
+  EXPECT_EQ(host.frame().pixel(19, 19), 0xFF000000u);
+  EXPECT_EQ(host.frame().pixel(20, 20), 0xFFFFFFFFu);
+}
+
+TEST(Paint, ElevationCastsAShadowBelowNotAbove) {
+  HeadlessHost host(make<Centre>(make<Sized>(
+                        {.width = 40, .height = 40, .child = make<Surface>({.elevation = 6})})),
+                    {100, 100});
+  const Image& f = host.frame();
+  auto darkness = [&](int x, int y) { return 255 - static_cast<int>(f.pixel(x, y) & 0xFF); };
+  EXPECT_GT(darkness(50, 74), 10) << "just below the surface";
+  EXPECT_LT(darkness(50, 28), darkness(50, 74)) << "less above than below";
+  EXPECT_EQ(darkness(50, 99), 0) << "gone well away from it";
+}
+
+}  // namespace

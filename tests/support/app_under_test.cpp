@@ -1,0 +1,20 @@
+#include "app_under_test.hpp"
+
+#include <brindel/buttons.hpp>
+
+int brindelDemoMain();
+
+namespace brindel::testing {
+
+std::unique_ptr<HeadlessHost> startApplication(Size size, double devicePixelRatio) {
+  if (brindelDemoMain() != 0) failProgrammingError("the application's main did not return 0");
+  return std::make_unique<HeadlessHost>(startedRoot(), size, devicePixelRatio);
+}
+
+Offset buttonCentre(const HeadlessHost& host) {
+  const auto buttons = host.findByType<FloatingActionButton>();
+  if (buttons.size() != 1) failProgrammingError("expected exactly one floating action button");
+  return buttons.front()->globalBounds().centre();
+}
+
+}  // namespace brindel::testing

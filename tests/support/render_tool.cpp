@@ -1,0 +1,56 @@
+// Renders the application headlessly after a number of presses, or compares two PNGs, for the
+// end-to-end test that checks the real window against the headless frame.
+//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png
+//   render-tool compare ACTUAL.png EXPECTED.png TOLERANCE MAX_DIFFERING_PIXELS [DIFF.png]
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "app_under_test.hpp"
+#include "image_compare.hpp"
+
+using namespace brindel;
+using namespace brindel::testing;
+
+namespace {
+
+int render(int argc, char** argv) {
+  if (argc != 7) return 2;
+  const Size size{std::stod(argv[2]), std::stod(argv[3])};
+  auto host = startApplication(size, std::stod(argv[4]));
+  const int presses = std::stoi(argv[5]);
+  for (int i = 0; i < presses; ++i) host->tap(buttonCentre(*host));
+  // The end-to-end test parks the pointer here, away from the button and its tooltip.
+  host->hover({10, size.height / 2});
+  host->advance(std::chrono::seconds(2));
+  return host->frame().writePng(argv[6]) ? 0 : 1;
+}
+
+int compare(int argc, char** argv) {
+  if (argc != 6 && argc != 7) return 2;
+  auto actual = Image::readPng(argv[2]);
+  auto expected = Image::readPng(argv[3]);
+  if (!actual || !expected) {
+    std::cerr << "cannot read " << (actual ? argv[3] : argv[2]) << "\n";
+    return 1;
+  }
+  const int tolerance = std::stoi(argv[4]);
+  const long allowed = std::stol(argv[5]);
+  const ImageDifference d = compareImages(*actual, *expected, tolerance);
+  std::cout << "size " << actual->width() << "x" << actual->height() << " vs " << expected->width()
+            << "x" << expected->height() << ", differing pixels " << d.differingPixels
+            << ", largest channel delta " << d.largestChannelDelta << "\n";
+  if (argc == 7 && d.sameSize) differenceImage(*actual, *expected, tolerance).writePng(argv[6]);
+  return d.sameSize && d.differingPixels <= allowed ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int status = mode == "render"    ? render(argc, argv)
+                     : mode == "compare" ? compare(argc, argv)
+                                         : 2;
+  if (status == 2) std::cerr << "usage: see the comment at the top of render_tool.cpp\n";
+  return status;
+}
