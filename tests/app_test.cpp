@@ -149,6 +149,7 @@ TEST_F(CounterApp, ButtonSitsSixteenFromTheBottomRight) {
 struct WindowSize {
   double width;
   double height;
+  friend void PrintTo(const WindowSize& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 };
 
 class CounterAppAtSize : public ::testing::TestWithParam<WindowSize> {};

@@ -1,0 +1,101 @@
+// The application's screen against committed golden PNGs. BRINDEL_UPDATE_GOLDENS=1 rewrites the
+// goldens instead of comparing; a failure leaves the frame and a difference image beside them in
+// the build's output folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "app_under_test.hpp"
+#include "image_compare.hpp"
+
+using namespace brindel;
+using namespace brindel::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Rasterisers differ a little between library versions: a channel may move by a few steps on
+// edge pixels, and a handful of pixels may move more. One digit changed moves about 200 pixels
+// at 800 x 600, so the allowance stays well under that.
+constexpr int channelTolerance = 8;
+constexpr double differingShareAllowed = 0.00005;
+
+std::string envOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+struct Scenario {
+  std::string name;
+  Size size;
+  double scale;
+  std::function<void(HeadlessHost&)> act;
+  friend void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+};
+
+class GoldenScreens : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(GoldenScreens, MatchTheCommittedImage) {
+  const Scenario& s = GetParam();
+  auto host = startApplication(s.size, s.scale);
+  s.act(*host);
+  const Image& frame = host->frame();
+  const std::filesystem::path golden =
+      std::filesystem::path(envOr("BRINDEL_GOLDEN_DIR", "tests/golden")) / (s.name + ".png");
+  if (envOr("BRINDEL_UPDATE_GOLDENS", "") == "1") {
+    ASSERT_TRUE(frame.writePng(golden.string()));
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  const auto expected = Image::readPng(golden.string());
+  ASSERT_TRUE(expected) << "no golden at " << golden << "; run with BRINDEL_UPDATE_GOLDENS=1";
+  const ImageDifference d = compareImages(frame, *expected, channelTolerance);
+  const auto allowed = static_cast<long>(differingShareAllowed * frame.width() * frame.height());
+  if (!d.sameSize || d.differingPixels > allowed) {
+    const std::filesystem::path out = envOr("BRINDEL_OUTPUT_DIR", "tests/output");
+    std::filesystem::create_directories(out);
+    frame.writePng((out / (s.name + ".actual.png")).string());
+    if (d.sameSize) {
+      differenceImage(frame, *expected, channelTolerance)
+          .writePng((out / (s.name + ".diff.png")).string());
+    }
+  }
+  ASSERT_TRUE(d.sameSize) << frame.width() << "x" << frame.height() << " vs " << expected->width()
+                          << "x" << expected->height();
+  EXPECT_LE(d.differingPixels, allowed) << "largest channel delta " << d.largestChannelDelta;
+}
+
+void nothing(HeadlessHost&) {}
+
+void pressThreeTimes(HeadlessHost& host) {
+  for (int i = 0; i < 3; ++i) host.tap(buttonCentre(host));
+  host.hover({10, 300});
+}
+
+void restOnTheButton(HeadlessHost& host) {
+  host.hover(buttonCentre(host));
+  host.advance(1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GoldenScreens,
+    ::testing::Values(Scenario{"home_800x600_scale1", {800, 600}, 1, nothing},
+                      Scenario{"home_800x600_scale2", {800, 600}, 2, nothing},
+                      Scenario{"three_presses_800x600_scale1", {800, 600}, 1, pressThreeTimes},
+                      Scenario{"tooltip_800x600_scale1", {800, 600}, 1, restOnTheButton},
+                      Scenario{"narrow_220x360_scale1", {220, 360}, 1, nothing}),
+    [](const auto& info) { return info.param.name; });
+
+// A golden comparison that cannot fail is worthless: a different count must be caught.
+TEST(GoldenComparison, ADifferentCountIsCaught) {
+  auto zero = startApplication();
+  auto one = startApplication();
+  one->tap(buttonCentre(*one));
+  one->hover({10, 300});
+  const ImageDifference d = compareImages(one->frame(), zero->frame(), channelTolerance);
+  EXPECT_GT(d.differingPixels, static_cast<long>(differingShareAllowed * 800 * 600));
+}
+
+}  // namespace

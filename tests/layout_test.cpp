@@ -24,6 +24,9 @@ struct ColumnCase {
   AxisAlignment cross;
   double firstTop;
   double firstLeft;
+  friend void PrintTo(const ColumnCase& c, std::ostream* os) {
+    *os << "main " << int(c.main) << ", cross " << int(c.cross);
+  }
 };
 
 class ColumnLayout : public ::testing::TestWithParam<ColumnCase> {};

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real program in a real X window: checks the caption and size, clicks the button with
+# xdotool, and compares screenshots with the headless rendering of the same count. Closing the
+# window must end the program with status 0.
+#   window_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+set -euo pipefail
+demo=$1 render=$2 close_window=$3 out=$4
+mkdir -p "$out"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+display=""
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+"$demo" >"$out/app.log" 2>&1 &
+app=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window with the caption 'Brindel Demo' appeared"
+caption=$(xdotool getwindowname "$window")
+[ "$caption" = "Brindel Demo" ] || fail "caption is '$caption'"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 800x600"
+echo "caption '$caption', ${WIDTH}x${HEIGHT}"
+
+park() { xdotool mousemove --window "$window" 10 300; sleep 0.4; }
+
+check_count() {
+  local count=$1
+  import -window "$window" "$out/window_$count.png"
+  "$render" render 800 600 1 "$count" "$out/headless_$count.png"
+  echo -n "count $count: "
+  "$render" compare "$out/window_$count.png" "$out/headless_$count.png" 8 24 "$out/diff_$count.png" ||
+    fail "the window does not show what the headless host draws for count $count"
+}
+
+park
+check_count 0
+# The button's centre: 16 px margins and a 56 px circle at the bottom right.
+xdotool mousemove --window "$window" 756 556
+for _ in 1 2 3 4 5; do xdotool click 1; done
+park
+check_count 5
+# A press dragged off the button and released elsewhere does not count.
+xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove --window "$window" 600 556 mouseup 1
+park
+check_count 5
+
+"$close_window" "$window"
+status=0
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app" || status=$?
+app=""
+[ "$status" = 0 ] || fail "closing the window ended the program with status $status"
+echo "closed with status 0"
+echo "1 passed, 0 failed"
