@@ -58,6 +58,9 @@ std::unique_ptr<State> MyHomePage::createState() const {
   return std::make_unique<MyHomePageState>();
 }
 
+const auto supportedLocales = std::make_shared<const LocaleList>(LocaleList{{"en", "US"}});
+const DescriptionPtr myHomePage = make<MyHomePage>("Brindel Demo Home Page");
+
 class MyApp final : public ComposedDescription {
  public:
   DescriptionPtr build(Context&) const override {
@@ -68,11 +71,6 @@ class MyApp final : public ComposedDescription {
         .home = myHomePage,
     });
   }
-
- private:
-  static inline const auto supportedLocales =
-      std::make_shared<const LocaleList>(LocaleList{{"en", "US"}});
-  static inline const DescriptionPtr myHomePage = make<MyHomePage>("Brindel Demo Home Page");
 };
 
 const DescriptionPtr myApp = make<MyApp>();
