@@ -23,9 +23,9 @@ namespace {
 constexpr int channelTolerance = 8;
 constexpr double differingShareAllowed = 0.00005;
 
-std::string envOr(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : fallback;
+bool updatingGoldens() {
+  const char* value = std::getenv("BRINDEL_UPDATE_GOLDENS");
+  return value != nullptr && std::string(value) == "1";
 }
 
 struct Scenario {
@@ -44,8 +44,8 @@ TEST_P(GoldenScreens, MatchTheCommittedImage) {
   s.act(*host);
   const Image& frame = host->frame();
   const std::filesystem::path golden =
-      std::filesystem::path(envOr("BRINDEL_GOLDEN_DIR", "tests/golden")) / (s.name + ".png");
-  if (envOr("BRINDEL_UPDATE_GOLDENS", "") == "1") {
+      std::filesystem::path(BRINDEL_GOLDEN_DIR) / (s.name + ".png");
+  if (updatingGoldens()) {
     ASSERT_TRUE(frame.writePng(golden.string()));
     GTEST_SKIP() << "rewrote " << golden;
   }
@@ -54,7 +54,7 @@ TEST_P(GoldenScreens, MatchTheCommittedImage) {
   const ImageDifference d = compareImages(frame, *expected, channelTolerance);
   const auto allowed = static_cast<long>(differingShareAllowed * frame.width() * frame.height());
   if (!d.sameSize || d.differingPixels > allowed) {
-    const std::filesystem::path out = envOr("BRINDEL_OUTPUT_DIR", "tests/output");
+    const std::filesystem::path out = BRINDEL_OUTPUT_DIR;
     std::filesystem::create_directories(out);
     frame.writePng((out / (s.name + ".actual.png")).string());
     if (d.sameSize) {
