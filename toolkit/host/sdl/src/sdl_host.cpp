@@ -28,11 +28,25 @@ class SdlClock final : public Clock {
   Milliseconds now() const override { return Milliseconds{SDL_GetTicks64()}; }
 };
 
+// Where the platform itself works in physical pixels (a DPI-aware Windows program), how many of
+// them make one logical pixel; elsewhere 1, and any density shows in the drawable's size instead.
+double platformScale(int display) {
+#ifdef _WIN32
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) == 0 && dpi > 0) return dpi / 96.0;
+#else
+  (void)display;
+#endif
+  return 1.0;
+}
+
 class Window {
  public:
-  Window() {
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, initialWidth,
-                               initialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Window() : scale_(platformScale(0)) {
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               static_cast<int>(initialWidth * scale_),
+                               static_cast<int>(initialHeight * scale_),
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   }
   ~Window() { SDL_DestroyWindow(window_); }
@@ -43,16 +57,20 @@ class Window {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return {static_cast<double>(w), static_cast<double>(h)};
+    return {w / scale_, h / scale_};
   }
-  // Pixels per logical pixel, where the platform draws windows at a higher density.
+  // Pixels per logical pixel.
   double devicePixelRatio() const {
     int w = 0;
     int h = 0;
-    SDL_GetWindowSizeInPixels(window_, &w, &h);
-    const Size logical = logicalSize();
-    return logical.width > 0 && w > 0 ? w / logical.width : 1.0;
+    int pixels = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GetWindowSizeInPixels(window_, &pixels, &h);
+    return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
   }
+  Offset toLogical(int x, int y) const { return {x / scale_, y / scale_}; }
+  // The window moved to a display of another density.
+  void followDisplay() { scale_ = platformScale(SDL_GetWindowDisplayIndex(window_)); }
   void setTitle(const std::string& title) {
     if (title == title_) return;
     title_ = title;
@@ -74,6 +92,7 @@ class Window {
   }
 
  private:
+  double scale_;
   SDL_Window* window_ = nullptr;
   std::string title_;
 };
@@ -88,14 +107,13 @@ struct LoopState {
   bool exposed = true;
 };
 
-void translate(const SDL_Event& event, Scene& scene, const Window& window, LoopState& loop) {
+void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& loop) {
   switch (event.type) {
     case SDL_QUIT:
       loop.quit = true;
       return;
     case SDL_MOUSEMOTION:
-      scene.dispatch({PointerEvent::Phase::move,
-                      {double(event.motion.x), double(event.motion.y)},
+      scene.dispatch({PointerEvent::Phase::move, window.toLogical(event.motion.x, event.motion.y),
                       deviceOf(event.motion.which)});
       return;
     case SDL_MOUSEBUTTONDOWN:
@@ -104,12 +122,17 @@ void translate(const SDL_Event& event, Scene& scene, const Window& window, LoopS
       if (event.button.button != SDL_BUTTON_LEFT) return;
       scene.dispatch(
           {event.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Phase::down : PointerEvent::Phase::up,
-           {double(event.button.x), double(event.button.y)}});
+           window.toLogical(event.button.x, event.button.y), deviceOf(event.button.which)});
       return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_LEAVE:
           scene.dispatch({PointerEvent::Phase::leave, {}});
+          return;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          window.followDisplay();
+          scene.resize(window.logicalSize(), window.devicePixelRatio());
+          loop.exposed = true;
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           scene.resize(window.logicalSize(), window.devicePixelRatio());
@@ -143,6 +166,9 @@ void start(DescriptionPtr root) {
   // The OpenGL-backed window surface makes the first frame several times slower under
   // software GL, and a 2D frame gains nothing from it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Windows: the program draws at the monitor's density itself (see platformScale), rather than
+  // being stretched by the system or by SDL into a blur or a quarter of the window.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
   }

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x86-64 static libraries the program needs (zlib, libpng, pixman,
+# FreeType, HarfBuzz, cairo, SDL2) from Debian's source packages, pinned to exact versions, into
+# a prefix. The prefix is cached outside the clone under a key made of this script and its
+# companions, so a second build on the same machine skips this step.
+#   build-deps.sh            prints the prefix on its last line
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+versions=(
+  "zlib=1:1.2.13.dfsg-1"
+  "libpng1.6=1.6.39-2+deb12u5"
+  "pixman=0.42.2-1"
+  "freetype=2.12.1+dfsg-5+deb12u4"
+  "harfbuzz=6.0.0+dfsg-3"
+  "cairo=1.16.0-7"
+  "libsdl2=2.26.5+dfsg-1"
+)
+key=$( (printf '%s\n' "${versions[@]}"; cat "$here/build-deps.sh" "$here/toolchain.cmake") |
+  sha256sum | cut -c1-16)
+cache=${BRINDEL_WINDOWS_CACHE:-/var/cache/brindel-windows}
+prefix=$cache/deps-$key
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+host=x86_64-w64-mingw32
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
+export STRIP=$host-strip RC=$host-windres WINDRES=$host-windres
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+jobs=$(nproc)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Prefixes of other versions of this script are of no further use.
+rm -rf "$cache"/deps-*
+mkdir -p "$prefix"
+
+log() { echo "== $*" >&2; }
+# Runs a build step quietly; on failure shows the end of its output.
+quiet() {
+  "$@" >"$work/step.log" 2>&1 || { tail -n 40 "$work/step.log" >&2; echo "failed: $*" >&2; exit 1; }
+}
+
+# The upstream tarball of a pinned source package, unpacked into $work/<package>.
+fetch() {
+  local spec=$1 name=${1%%=*}
+  mkdir -p "$work/download/$name"
+  # A Debian tarball that is no longer served fails the call; the upstream one is all we use.
+  (cd "$work/download/$name" && apt-get source --download-only -qq "$spec" >/dev/null 2>&1) || true
+  local orig
+  orig=$(ls "$work/download/$name"/*.orig.tar.* 2>/dev/null | grep -v -- '-ft2\|\.asc$' | head -n 1 || true)
+  [ -n "$orig" ] || { echo "cannot download the source of $spec (is a deb-src entry set up?)" >&2; exit 1; }
+  mkdir -p "$work/$name"
+  tar -xf "$orig" -C "$work/$name" --strip-components=1
+  echo "$work/$name"
+}
+
+cat >"$work/cross.meson" <<MESON
+[binaries]
+c = '$CC'
+cpp = '$CXX'
+ar = '$AR'
+strip = '$STRIP'
+windres = '$RC'
+pkgconfig = 'pkg-config'
+
+[properties]
+pkg_config_libdir = '$prefix/lib/pkgconfig'
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+MESON
+
+meson_build() {
+  local src=$1
+  shift
+  quiet meson setup "$src/_build" "$src" --cross-file "$work/cross.meson" --prefix "$prefix" \
+    --libdir lib --buildtype release --default-library static --wrap-mode nofallback "$@"
+  quiet ninja -C "$src/_build" install
+}
+
+log zlib
+src=$(fetch "${versions[0]}")
+cd "$src"
+CHOST=$host quiet ./configure --static --prefix="$prefix"
+quiet make -j"$jobs" libz.a
+quiet make install
+
+log libpng
+src=$(fetch "${versions[1]}")
+cd "$src"
+quiet ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared \
+  --disable-tools CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
+quiet make -j"$jobs"
+quiet make install
+
+log pixman
+src=$(fetch "${versions[2]}")
+meson_build "$src" -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled \
+  -Dtimers=false -Dgnuplot=false
+
+log freetype
+src=$(fetch "${versions[3]}")
+meson_build "$src" -Dzlib=disabled -Dpng=disabled -Dbrotli=disabled -Dbzip2=disabled \
+  -Dharfbuzz=disabled -Dtests=disabled
+
+log harfbuzz
+src=$(fetch "${versions[4]}")
+meson_build "$src" -Dglib=disabled -Dgobject=disabled -Dcairo=disabled -Dchafa=disabled \
+  -Dicu=disabled -Dfreetype=enabled -Dtests=disabled -Ddocs=disabled -Dintrospection=disabled \
+  -Dbenchmark=disabled
+
+log cairo
+src=$(fetch "${versions[5]}")
+# Static cairo on Windows initialises its mutexes only from DllMain, which a static program never
+# runs: without this constructor the first FreeType face hangs.
+cat >>"$src/src/cairo-mutex.c" <<'C'
+
+#if defined(_WIN32) && defined(CAIRO_WIN32_STATIC_BUILD)
+static void __attribute__((constructor)) _cairo_static_mutex_initialize(void) {
+  CAIRO_MUTEX_INITIALIZE();
+}
+#endif
+C
+# Its configure adds _FORTIFY_SOURCE, whose checked functions MinGW links only with -lssp.
+sed -i 's/-Wp,-D_FORTIFY_SOURCE=2//g' "$src/configure"
+cd "$src"
+quiet ./configure --host=$host --prefix="$prefix" --enable-static --disable-shared \
+  --enable-win32 --enable-win32-font --enable-ft --disable-fc --enable-png \
+  --disable-xlib --disable-xcb --disable-quartz --disable-gobject --disable-trace \
+  --disable-interpreter --disable-script --disable-ps --disable-pdf --disable-svg \
+  --disable-full-testing --disable-symbol-lookup \
+  CFLAGS="-O2 -DCAIRO_WIN32_STATIC_BUILD=1" CPPFLAGS="-I$prefix/include" \
+  LDFLAGS="-L$prefix/lib"
+quiet make -j"$jobs" -C src
+quiet make -C src install
+# What a static link of cairo also needs from Windows.
+sed -i 's/^Libs.private: \(.*\)$/Libs.private: \1 -lgdi32 -lmsimg32/' "$prefix"/lib/pkgconfig/cairo*.pc
+sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DCAIRO_WIN32_STATIC_BUILD=1/' "$prefix"/lib/pkgconfig/cairo.pc
+
+log SDL2
+src=$(fetch "${versions[6]}")
+quiet cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+  -DSDL_TEST=OFF
+quiet ninja -C "$src/_build" install
+
+touch "$prefix/.complete"
+echo "$prefix"
