@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Windows build under Wine in Xvfb, at 100% and at 200% display scale: the window's size,
+# caption and pixels after clicks must match the headless rendering at the same scale, and
+# closing the window must end the program with status 0.
+#   wine_test.sh BRINDEL_DEMO_EXE RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+set -euo pipefail
+exe=$1 render=$2 close_window=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+display=""
+for n in $(seq 141 190); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 2048x1536x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+app=""
+export DISPLAY=$display WINEPREFIX=$out/wineprefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wine=/usr/lib/wine/wine64
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+set_dpi() {
+  local dpi=$1
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  "$wine" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wineserver -w
+}
+
+run_at_scale() {
+  local scale=$1 dpi=$((96 * $1))
+  local w=$((800 * scale)) h=$((600 * scale))
+  set_dpi "$dpi"
+  "$wine" "$exe" >"$out/app_$scale.log" 2>&1 &
+  app=$!
+  local window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window 'Brindel Demo' at ${scale}00%"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ] ||
+    fail "at ${scale}00% the window is ${WIDTH}x${HEIGHT}, not ${w}x${h}"
+  echo "${scale}00%: caption '$(xdotool getwindowname "$window")', ${WIDTH}x${HEIGHT}"
+
+  check() {
+    local count=$1
+    xdotool mousemove --window "$window" $((10 * scale)) $((300 * scale))
+    sleep 0.6
+    import -window "$window" "$out/wine_${scale}x_$count.png"
+    "$render" render 800 600 "$scale" "$count" "$out/headless_${scale}x_$count.png"
+    echo -n "${scale}00%, count $count: "
+    "$render" compare "$out/wine_${scale}x_$count.png" "$out/headless_${scale}x_$count.png" 8 \
+      $((24 * scale * scale)) "$out/diff_${scale}x_$count.png" ||
+      fail "Wine's window does not match the headless frame at ${scale}00%, count $count"
+  }
+  check 0
+  xdotool mousemove --window "$window" $((756 * scale)) $((556 * scale))
+  for _ in 1 2 3; do xdotool click 1; sleep 0.05; done
+  check 3
+
+  "$close_window" "$window"
+  local status=0
+  wait "$app" || status=$?
+  app=""
+  [ "$status" = 0 ] || fail "closing the window at ${scale}00% ended the program with status $status"
+  echo "${scale}00%: closed with status 0"
+}
+
+"$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
+wineserver -w
+run_at_scale 1
+run_at_scale 2
+echo "2 passed, 0 failed"
