@@ -56,6 +56,7 @@ TEST_F(CounterApp, EachPressAddsOne) {
 
 TEST_F(CounterApp, PressesBeforeOneFrameAreAllCounted) {
   const Offset centre = buttonCentre(*host);
+  host->hover(centre);
   const int framesBefore = host->framesRendered();
   for (int i = 0; i < 5; ++i) {
     host->scene().dispatch({PointerEvent::Phase::down, centre});
@@ -114,7 +115,10 @@ TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
   const Rect button = *host->findTooltip("Increment");
   EXPECT_LT(tip.bottom(), button.top) << "no room below, so above the button";
   EXPECT_LE(tip.right(), 800);
+  host->advance(Tooltip::fadeIn);
   host->hover({10, 300});
+  EXPECT_EQ(host->findText("Increment").size(), 1u) << "fading out";
+  host->advance(Tooltip::fadeOut);
   EXPECT_TRUE(host->findText("Increment").empty());
 }
 
@@ -129,21 +133,81 @@ TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
   EXPECT_EQ(shownCount(), "0") << "the long press showed the tooltip instead of pressing";
   host->advance(1499ms);
   EXPECT_EQ(host->findText("Increment").size(), 1u);
-  host->advance(1ms);
+  host->advance(1ms + Tooltip::fadeOut);
   EXPECT_TRUE(host->findText("Increment").empty());
 }
 
 TEST_F(CounterApp, TooltipGoesWhenThePointerLeavesTheWindow) {
   host->hover(buttonCentre(*host));
-  host->advance(Tooltip::hoverDelay);
+  host->advance(Tooltip::hoverDelay + Tooltip::fadeIn);
   EXPECT_EQ(host->findText("Increment").size(), 1u);
   host->leaveWindow();
+  host->advance(Tooltip::fadeOut);
   EXPECT_TRUE(host->findText("Increment").empty());
 }
 
 TEST_F(CounterApp, ButtonSitsSixteenFromTheBottomRight) {
   const Rect button = host->findByType<FloatingActionButton>().front()->globalBounds();
   EXPECT_EQ(button, (Rect{800 - 16 - 56, 600 - 16 - 56, 56, 56}));
+}
+
+TEST_F(CounterApp, KeyboardFocusesAndPressesTheButton) {
+  using Key = KeyEvent::Key;
+  host->pressKey(Key::space);
+  EXPECT_EQ(shownCount(), "0") << "focus starts nowhere";
+
+  host->pressKey(Key::tab);
+  host->advance(Tooltip::fadeIn);
+  EXPECT_EQ(host->findText("Increment").size(), 1u) << "focus shows the tooltip";
+  host->hover(buttonCentre(*host));
+  host->hover({10, 300});
+  host->advance(Tooltip::fadeOut);
+  EXPECT_EQ(host->findText("Increment").size(), 1u) << "the pointer leaving keeps it: focus holds";
+  host->pressKey(Key::space);
+  host->pressKey(Key::enter);
+  EXPECT_EQ(shownCount(), "2");
+
+  host->key(KeyEvent::Phase::down, Key::space);
+  for (int i = 0; i < 5; ++i) host->key(KeyEvent::Phase::down, Key::space, false, true);
+  host->key(KeyEvent::Phase::up, Key::space);
+  EXPECT_EQ(shownCount(), "3") << "a held key counts once";
+
+  host->pressKey(Key::tab, true);  // Shift+Tab: the only focusable stays focused
+  host->pressKey(Key::enter);
+  EXPECT_EQ(shownCount(), "4");
+
+  host->pressKey(Key::escape);
+  host->advance(Tooltip::fadeOut);
+  EXPECT_TRUE(host->findText("Increment").empty()) << "Escape hides the tooltip";
+}
+
+TEST_F(CounterApp, QuickPressesEachCountOnce) {
+  for (int i = 0; i < 6; ++i) {
+    host->tap(buttonCentre(*host));
+    host->advance(30ms);  // well inside the previous ripple's life
+  }
+  EXPECT_EQ(shownCount(), "6");
+}
+
+TEST_F(CounterApp, TheButtonShowsTheHandCursor) {
+  EXPECT_EQ(host->scene().cursor(), Cursor::arrow);
+  host->hover(buttonCentre(*host));
+  EXPECT_EQ(host->scene().cursor(), Cursor::hand);
+  host->hover({10, 300});
+  EXPECT_EQ(host->scene().cursor(), Cursor::arrow);
+}
+
+TEST_F(CounterApp, AnimationsSettleAndThenTheLoopSleepsUntilInput) {
+  host->tap(buttonCentre(*host));
+  EXPECT_TRUE(host->scene().animating());
+  EXPECT_EQ(host->scene().sleepLimit(), Animations::frameInterval) << "frames while animating";
+  host->hover({10, 300});
+  host->advance(1s);
+  EXPECT_FALSE(host->scene().animating());
+  EXPECT_EQ(host->scene().sleepLimit(), std::nullopt) << "no timeout: nothing will wake it";
+  const int frames = host->framesRendered();
+  host->advance(5s);
+  EXPECT_EQ(host->framesRendered(), frames) << "no frame while nothing changes";
 }
 
 struct WindowSize {

@@ -3,6 +3,7 @@
 // the build's output folder.
 #include <gtest/gtest.h>
 
+#include <brindel/tooltip.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,13 +80,44 @@ void restOnTheButton(HeadlessHost& host) {
   host.advance(1s);
 }
 
+void hoverBriefly(HeadlessHost& host) {
+  host.hover(buttonCentre(host));
+  host.advance(200ms);  // elevation settled, tooltip not yet due
+}
+
+// Pressed off-centre and held, `after` into the press.
+std::function<void(HeadlessHost&)> holdPress(Milliseconds after) {
+  return [after](HeadlessHost& host) {
+    const Offset at = buttonCentre(host) + Offset{-12, -10};
+    host.hover(at);
+    host.pointer(PointerEvent::Phase::down, at);
+    host.advance(after);
+  };
+}
+
+void tooltipHalfFadedIn(HeadlessHost& host) {
+  host.hover(buttonCentre(host));
+  host.advance(Tooltip::hoverDelay + Tooltip::fadeIn / 2);
+}
+
+void focusWithTab(HeadlessHost& host) {
+  host.pressKey(KeyEvent::Key::tab);
+  host.advance(300ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, GoldenScreens,
     ::testing::Values(Scenario{"home_800x600_scale1", {800, 600}, 1, nothing},
                       Scenario{"home_800x600_scale2", {800, 600}, 2, nothing},
                       Scenario{"three_presses_800x600_scale1", {800, 600}, 1, pressThreeTimes},
                       Scenario{"tooltip_800x600_scale1", {800, 600}, 1, restOnTheButton},
-                      Scenario{"narrow_220x360_scale1", {220, 360}, 1, nothing}),
+                      Scenario{"narrow_220x360_scale1", {220, 360}, 1, nothing},
+                      Scenario{"button_hovered", {800, 600}, 1, hoverBriefly},
+                      Scenario{"ripple_growing", {800, 600}, 1, holdPress(100ms)},
+                      Scenario{"ripple_settled_pressed", {800, 600}, 1, holdPress(400ms)},
+                      Scenario{"tooltip_fading_in", {800, 600}, 1, tooltipHalfFadedIn},
+                      Scenario{"focused_by_keyboard", {800, 600}, 1, focusWithTab},
+                      Scenario{"ripple_growing_scale2", {800, 600}, 2, holdPress(100ms)}),
     [](const auto& info) { return info.param.name; });
 
 // A golden comparison that cannot fail is worthless: a different count must be caught.

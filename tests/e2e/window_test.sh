@@ -29,12 +29,14 @@ xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 "$demo" >"$out/app.log" 2>&1 &
 app=$!
 window=""
-for _ in $(seq 100); do
+# Generous: CI may be building the Windows libraries on both cores meanwhile.
+for _ in $(seq 300); do
   window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
+  kill -0 "$app" 2>/dev/null || fail "the program exited early: $(cat "$out/app.log")"
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window with the caption 'Brindel Demo' appeared"
+[ -n "$window" ] || fail "no window with the caption 'Brindel Demo' appeared in 30 s: $(cat "$out/app.log")"
 caption=$(xdotool getwindowname "$window")
 [ "$caption" = "Brindel Demo" ] || fail "caption is '$caption'"
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -43,13 +45,16 @@ echo "caption '$caption', ${WIDTH}x${HEIGHT}"
 
 park() { xdotool mousemove --window "$window" 10 300; sleep 0.4; }
 
+# Compares the window with the headless frame after COUNT presses, finished as NAME says
+# (rest, hover or focus: see render_tool.cpp).
 check_count() {
-  local count=$1
-  import -window "$window" "$out/window_$count.png"
-  "$render" render 800 600 1 "$count" "$out/headless_$count.png"
-  echo -n "count $count: "
-  "$render" compare "$out/window_$count.png" "$out/headless_$count.png" 8 24 "$out/diff_$count.png" ||
-    fail "the window does not show what the headless host draws for count $count"
+  local count=$1 finish=${2:-rest}
+  local name="${count}_$finish"
+  import -window "$window" "$out/window_$name.png"
+  "$render" render 800 600 1 "$count" "$out/headless_$name.png" "$finish"
+  echo -n "count $count ($finish): "
+  "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 "$out/diff_$name.png" ||
+    fail "the window does not show what the headless host draws for count $count ($finish)"
 }
 
 park
@@ -63,6 +68,19 @@ check_count 5
 xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove --window "$window" 600 556 mouseup 1
 park
 check_count 5
+
+# Resting on the button shows the tooltip.
+xdotool mousemove --window "$window" 756 556
+sleep 1.2
+check_count 5 hover
+# Tab focuses the button and Space presses it.
+park
+xdotool windowfocus --sync "$window"
+xdotool key Tab
+sleep 0.2
+xdotool key space
+sleep 0.6
+check_count 6 focus
 
 "$close_window" "$window"
 status=0

@@ -1,6 +1,8 @@
 // Renders the application headlessly after a number of presses, or compares two PNGs, for the
 // end-to-end test that checks the real window against the headless frame.
-//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png
+//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png [hover|focus]
+//     after the presses the pointer rests away from the button; with `hover` it rests on it,
+//     with `focus` the button also has keyboard focus (Tab)
 //   render-tool compare ACTUAL.png EXPECTED.png TOLERANCE MAX_DIFFERING_PIXELS [DIFF.png]
 #include <chrono>
 #include <iostream>
@@ -15,13 +17,15 @@ using namespace brindel::testing;
 namespace {
 
 int render(int argc, char** argv) {
-  if (argc != 7) return 2;
+  if (argc != 7 && argc != 8) return 2;
+  const std::string finish = argc == 8 ? argv[7] : "";
   const Size size{std::stod(argv[2]), std::stod(argv[3])};
   auto host = startApplication(size, std::stod(argv[4]));
   const int presses = std::stoi(argv[5]);
   for (int i = 0; i < presses; ++i) host->tap(buttonCentre(*host));
+  if (finish == "focus") host->pressKey(KeyEvent::Key::tab);
   // The end-to-end test parks the pointer here, away from the button and its tooltip.
-  host->hover({10, size.height / 2});
+  host->hover(finish == "hover" ? buttonCentre(*host) : Offset{10, size.height / 2});
   host->advance(std::chrono::seconds(2));
   return host->frame().writePng(argv[6]) ? 0 : 1;
 }

@@ -46,6 +46,19 @@ void Scene::dispatch(const PointerEvent& event) {
   if (Box* box = root_->box()) pointers_.dispatch(*box, event);
 }
 
+void Scene::dispatch(const KeyEvent& event) {
+  if (Box* box = root_->box()) focus_.dispatch(*box, event);
+}
+
+std::optional<Milliseconds> Scene::sleepLimit() const {
+  if (needsFrame_) return Milliseconds{0};
+  std::optional<Milliseconds> limit = timers_.untilNext();
+  if (animations_.active()) {
+    limit = std::min(limit.value_or(Animations::frameInterval), Animations::frameInterval);
+  }
+  return limit;
+}
+
 void Scene::scheduleBuild(Element& element) {
   dirty_.push_back(&element);
   needsFrame_ = true;
@@ -69,6 +82,7 @@ void Scene::buildDirty() {
 }
 
 const Image& Scene::renderFrame() {
+  animations_.tick(timers_.now());
   buildDirty();
   needsFrame_ = false;
   Box* box = root_->box();

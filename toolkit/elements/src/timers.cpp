@@ -36,3 +36,36 @@ void Timers::fireDue() {
 }
 
 }  // namespace brindel
+
+namespace brindel {
+
+Animations::Id Animations::add(std::function<bool(Milliseconds)> tick) {
+  const Id id = nextId_++;
+  tickers_.emplace(id, std::move(tick));
+  return id;
+}
+
+void Animations::remove(Id id) { tickers_.erase(id); }
+
+void Animations::tick(Milliseconds now) {
+  std::vector<Id> ids;
+  for (const auto& [id, ticker] : tickers_) ids.push_back(id);
+  // A ticker may add or remove tickers as it runs.
+  for (Id id : ids) {
+    auto found = tickers_.find(id);
+    if (found == tickers_.end()) continue;
+    std::function<bool(Milliseconds)> ticker = found->second;
+    if (!ticker(now)) tickers_.erase(id);
+  }
+}
+
+double Tween::at(Milliseconds now) const {
+  if (duration.count() <= 0 || now >= start + duration) return to;
+  if (now <= start) return from;
+  const double t =
+      static_cast<double>((now - start).count()) / static_cast<double>(duration.count());
+  const double eased = curve == Curve::linear ? t : 1 - (1 - t) * (1 - t) * (1 - t);
+  return from + (to - from) * eased;
+}
+
+}  // namespace brindel

@@ -60,6 +60,21 @@ void Canvas::clip(Rect area, Shape shape) {
   cairo_clip(cr_);
 }
 
+void Canvas::beginLayer() { cairo_push_group(cr_); }
+
+void Canvas::endLayer(double opacity) {
+  cairo_pop_group_to_source(cr_);
+  cairo_paint_with_alpha(cr_, opacity);
+}
+
+void Canvas::fillCircle(Offset centre, double radius, Color color) {
+  if (radius <= 0) return;
+  cairo_new_sub_path(cr_);
+  cairo_arc(cr_, centre.x, centre.y, radius, 0, 2 * std::numbers::pi);
+  setSource(cr_, color);
+  cairo_fill(cr_);
+}
+
 void Canvas::fill(Color color) {
   setSource(cr_, color);
   cairo_paint(cr_);

@@ -36,14 +36,30 @@ constexpr std::array elevationTable{
     ElevationShadows{12, {{{7, 8, -4, 0.2}, {12, 17, 2, 0.14}, {5, 22, 4, 0.12}}}},
 };
 
-// The highest tabulated elevation not above the one asked for.
-const ElevationShadows& shadowsFor(double elevation) {
-  const ElevationShadows* chosen = &elevationTable.front();
-  for (const auto& entry : elevationTable) {
-    if (entry.elevation <= elevation) chosen = &entry;
+// Elevations between tabulated ones blend their neighbours, so an animated elevation moves its
+// shadow smoothly.
+ElevationShadows shadowsFor(double elevation) {
+  if (elevation <= elevationTable.front().elevation) return elevationTable.front();
+  for (std::size_t i = 1; i < elevationTable.size(); ++i) {
+    const ElevationShadows& low = elevationTable[i - 1];
+    const ElevationShadows& high = elevationTable[i];
+    if (elevation > high.elevation) continue;
+    const double t = (elevation - low.elevation) / (high.elevation - low.elevation);
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    ElevationShadows blended{elevation, {}};
+    for (std::size_t l = 0; l < blended.layers.size(); ++l) {
+      const ShadowLayer& a = low.layers[l];
+      const ShadowLayer& b = high.layers[l];
+      blended.layers[l] = {mix(a.offsetY, b.offsetY), mix(a.blur, b.blur), mix(a.spread, b.spread),
+                           mix(a.opacity, b.opacity)};
+    }
+    return blended;
   }
-  return *chosen;
+  return elevationTable.back();
 }
+
+// Shadows a quarter of a unit apart look the same; this bounds the masks an animation makes.
+double quantised(double elevation) { return std::round(elevation * 4) / 4; }
 
 // One pass of a running-sum box blur of `radius` along rows (step 1) or columns (step stride).
 void boxBlur(std::vector<std::uint8_t>& pixels, int lines, int length, int lineStep, int step,
@@ -102,11 +118,12 @@ ShadowCache::~ShadowCache() = default;
 
 const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elevation,
                                              double devicePixelRatio) {
+  elevation = quantised(elevation);
   const Entries::Key key{size.width,         size.height, shape.kind,
                          shape.cornerRadius, elevation,   devicePixelRatio};
   if (auto found = entries_->masks.find(key); found != entries_->masks.end()) return found->second;
 
-  const ElevationShadows& shadows = shadowsFor(elevation);
+  const ElevationShadows shadows = shadowsFor(elevation);
   double margin = 0;
   for (const ShadowLayer& layer : shadows.layers) {
     margin = std::max(margin, layer.blur * 1.5 + std::abs(layer.spread) + layer.offsetY);

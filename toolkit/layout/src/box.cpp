@@ -5,6 +5,7 @@ namespace brindel {
 
 Box::~Box() {
   if (router_ != nullptr) router_->forget(this);
+  if (focusRouter_ != nullptr) focusRouter_->forget(this);
   for (Box* child : children_) {
     if (child->parent_ == this) child->parent_ = nullptr;
   }
@@ -134,8 +135,78 @@ void PointerRouter::claim(Box& winner) {
   for (Box* b : losers) b->handlePointer({PointerEvent::Phase::cancel, lastPosition_});
 }
 
+std::optional<Cursor> PointerRouter::cursor() const {
+  for (const Box* b : hovered_) {
+    if (auto c = b->cursor()) return c;
+  }
+  return std::nullopt;
+}
+
 void PointerRouter::refreshHover(Box& root) {
   if (pointerInside_ && captured_.empty()) hover(listenersAt(root, lastPosition_));
+}
+
+namespace {
+
+void collectFocusable(Box& box, std::vector<Box*>& found) {
+  if (box.focusable()) found.push_back(&box);
+  for (Box* child : box.children()) collectFocusable(*child, found);
+}
+
+std::vector<Box*> chainOf(Box* box) {
+  std::vector<Box*> chain;
+  for (; box != nullptr; box = box->parent()) chain.push_back(box);
+  return chain;
+}
+
+}  // namespace
+
+void FocusRouter::dispatch(Box& root, const KeyEvent& event) {
+  if (event.key == KeyEvent::Key::tab) {
+    if (event.phase == KeyEvent::Phase::down) moveFocus(root, event.shift);
+    return;
+  }
+  // The focused box first, then each ancestor, until one uses the key. A handler may change the
+  // tree, so the chain is taken before any of them runs, and the walk stops if focus went away.
+  for (Box* b : chainOf(focused_)) {
+    if (b->handleKey(event) || focused_ == nullptr) return;
+  }
+}
+
+void FocusRouter::moveFocus(Box& root, bool backwards) {
+  std::vector<Box*> order;
+  collectFocusable(root, order);
+  if (order.empty()) return focus(nullptr);
+  const auto count = static_cast<std::ptrdiff_t>(order.size());
+  const auto at = std::find(order.begin(), order.end(), focused_);
+  std::ptrdiff_t index = 0;
+  if (at == order.end()) {
+    index = backwards ? count - 1 : 0;
+  } else {
+    index = ((at - order.begin()) + (backwards ? count - 1 : 1)) % count;
+  }
+  focus(order[static_cast<std::size_t>(index)]);
+}
+
+void FocusRouter::focus(Box* next) {
+  if (next == focused_) return;
+  const std::vector<Box*> before = chainOf(focused_);
+  const std::vector<Box*> after = chainOf(next);
+  focused_ = next;
+  if (next != nullptr) next->focusRouter_ = this;
+  auto contains = [](const std::vector<Box*>& v, Box* b) {
+    return std::find(v.begin(), v.end(), b) != v.end();
+  };
+  for (Box* b : before) {
+    if (!contains(after, b)) b->handleFocusWithin(false);
+  }
+  for (auto it = after.rbegin(); it != after.rend(); ++it) {
+    if (!contains(before, *it)) (*it)->handleFocusWithin(true);
+  }
+}
+
+void FocusRouter::forget(const Box* box) {
+  if (focused_ == box) focused_ = nullptr;
 }
 
 }  // namespace brindel

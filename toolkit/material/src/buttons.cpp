@@ -1,31 +1,228 @@
+#include <algorithm>
+#include <brindel/box.hpp>
 #include <brindel/buttons.hpp>
 #include <brindel/icons.hpp>
 #include <brindel/theme.hpp>
 #include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
+#include <cmath>
 
 namespace brindel {
 
-DescriptionPtr FloatingActionButton::build(Context& context) const {
-  const Theme& theme = Theme::of(context);
-  auto iconStyle = std::make_shared<const IconStyle>(IconStyle{theme.colors.onSecondary, 24});
-  DescriptionPtr face =
-      make<Sized>({.width = diameter,
-                   .height = diameter,
-                   .child = make<Surface>(
-                       {.color = theme.colors.secondary,
-                        .shape = Shape::circle(),
-                        .elevation = elevation,
-                        .child = make<Centre>(provide(std::move(iconStyle), options_.child))})});
-  // A press counts only when released over the button.
-  DescriptionPtr button =
-      make<PointerArea>({.onRelease =
-                             [onPressed = options_.onPressed](PointerArea::Release where) {
-                               if (where == PointerArea::Release::inside && onPressed) onPressed();
-                             },
-                         .child = std::move(face)});
-  if (options_.tooltip.empty()) return button;
-  return make<Tooltip>({.message = options_.tooltip, .child = std::move(button)});
+namespace {
+
+struct InkCircle {
+  Offset centre;
+  double radius;
+  double opacity;
+};
+
+// The state overlay and the ripples, painted on a surface beneath its content.
+class InkBox final : public Box {
+ public:
+  Color overlay;
+  Color ink;
+  std::vector<InkCircle> circles;
+
+ protected:
+  Size performLayout(const Constraints& constraints) override { return constraints.biggest(); }
+  void paint(Canvas& canvas) const override {
+    if (overlay.alpha() > 0) canvas.fill(bounds(), Shape::rectangle(), overlay);
+    for (const InkCircle& c : circles) {
+      canvas.fillCircle(c.centre, c.radius, ink.withOpacity(ink.alpha() * c.opacity));
+    }
+  }
+};
+
+class Ink final : public LeafDescription {
+ public:
+  Ink(Color overlay, Color ink, std::vector<InkCircle> circles)
+      : overlay_(overlay), ink_(ink), circles_(std::move(circles)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override {
+    auto box = std::make_unique<InkBox>();
+    updateBox(*box, context);
+    return box;
+  }
+  void updateBox(Box& box, Context&) const override {
+    auto& ink = static_cast<InkBox&>(box);
+    ink.overlay = overlay_;
+    ink.ink = ink_;
+    ink.circles = circles_;
+  }
+
+ private:
+  Color overlay_;
+  Color ink_;
+  std::vector<InkCircle> circles_;
+};
+
+using Fab = FloatingActionButton;
+
+// One press's ripple: grows from where the press landed until it covers the button, then fades
+// once the press is over and it has finished growing.
+struct Ripple {
+  Offset origin;
+  Milliseconds start;
+  std::optional<Milliseconds> released;
+
+  Milliseconds fadeStart() const { return std::max(*released, start + Fab::rippleGrowth); }
+  bool finishedAt(Milliseconds now) const {
+    return released && now >= fadeStart() + Fab::rippleFade;
+  }
+  InkCircle at(Milliseconds now, Size box) const {
+    const double fullRadius = std::hypot(std::max(origin.x, box.width - origin.x),
+                                         std::max(origin.y, box.height - origin.y));
+    const Tween growth{0, fullRadius, start, Fab::rippleGrowth, Tween::Curve::linear};
+    double opacity = 1;
+    if (released && now > fadeStart()) opacity = Tween{1, 0, fadeStart(), Fab::rippleFade}.at(now);
+    return {origin, growth.at(now), opacity};
+  }
+};
+
+class FloatingActionButtonState final : public State {
+ public:
+  void dispose() override {
+    if (ticker_ != 0) context().animations().remove(ticker_);
+  }
+
+  DescriptionPtr build(Context& context) override {
+    const Fab::Options& options = description<Fab>().options();
+    const bool enabled = static_cast<bool>(options.onPressed);
+    const Theme& theme = Theme::of(context);
+    const Milliseconds now = context.timers().now();
+    const Color onColor = theme.colors.onSecondary;
+    auto iconStyle = std::make_shared<const IconStyle>(IconStyle{onColor, 24});
+    const double overlay = !enabled   ? 0
+                           : focused_ ? Fab::focusOverlay
+                           : hovered_ ? Fab::hoverOverlay
+                                      : 0;
+    std::vector<InkCircle> circles;
+    for (const Ripple& r : ripples_) circles.push_back(r.at(now, {Fab::diameter, Fab::diameter}));
+
+    DescriptionPtr face = make<Sized>(
+        {.width = Fab::diameter,
+         .height = Fab::diameter,
+         .child = make<Surface>(
+             {.color = theme.colors.secondary,
+              .shape = Shape::circle(),
+              .elevation = elevation_.at(now),
+              .child = make<Stack>(DescriptionList{
+                  make<Ink>(onColor.withOpacity(overlay), onColor.withOpacity(Fab::rippleOpacity),
+                            std::move(circles)),
+                  make<Centre>(provide(std::move(iconStyle), options.child))})})});
+    DescriptionPtr button = make<Focus>(
+        {.focusable = enabled,
+         .onFocusChange = bind(&FloatingActionButtonState::focusChanged),
+         // The focus box lives below this state's element, so it never outlives `this`.
+         .onKey = [this](const KeyEvent& e) { return keyed(e); },
+         .child = make<PointerArea>({.onPress = bind(&FloatingActionButtonState::pressed),
+                                     .onRelease = bind(&FloatingActionButtonState::released),
+                                     .onHover = bind(&FloatingActionButtonState::hovered),
+                                     .cursor = enabled ? std::optional(Cursor::hand) : std::nullopt,
+                                     .child = std::move(face)})});
+    if (options.tooltip.empty()) return button;
+    return make<Tooltip>({.message = options.tooltip, .child = std::move(button)});
+  }
+
+ private:
+  bool enabled() const { return static_cast<bool>(description<Fab>().options().onPressed); }
+  Milliseconds now() const { return context().timers().now(); }
+
+  void hovered(bool inside) {
+    changeState([&] { hovered_ = inside; });
+    animate();
+  }
+  void focusChanged(bool within) {
+    changeState([&] { focused_ = within; });
+    animate();
+  }
+  void pressed(Offset local) {
+    if (!enabled()) return;
+    changeState([&] {
+      pointerDown_ = true;
+      ripples_.push_back({local, now(), std::nullopt});
+    });
+    animate();
+  }
+  void released(PointerArea::Release where) {
+    if (!pointerDown_) return;
+    changeState([&] {
+      pointerDown_ = false;
+      releaseRipple();
+    });
+    animate();
+    // May rebuild whatever owns this button; nothing of this state is used after it.
+    if (where == PointerArea::Release::inside) activate();
+  }
+  // Enter and Space press the button once per key press; a held key's repeats do nothing more.
+  bool keyed(const KeyEvent& event) {
+    if (!enabled()) return false;
+    if (event.key != KeyEvent::Key::enter && event.key != KeyEvent::Key::space) return false;
+    if (event.phase == KeyEvent::Phase::down && !event.repeat && !keyDown_) {
+      changeState([&] {
+        keyDown_ = true;
+        ripples_.push_back({{Fab::diameter / 2, Fab::diameter / 2}, now(), std::nullopt});
+      });
+      animate();
+      activate();
+    } else if (event.phase == KeyEvent::Phase::up && keyDown_) {
+      changeState([&] {
+        keyDown_ = false;
+        releaseRipple();
+      });
+      animate();
+    }
+    return true;
+  }
+  void activate() {
+    // A copy: the handler may rebuild the owner, replacing the description that holds it.
+    const std::function<void()> onPressed = description<Fab>().options().onPressed;
+    if (onPressed) onPressed();
+  }
+  void releaseRipple() {
+    for (Ripple& r : ripples_) {
+      if (!r.released) {
+        r.released = now();
+        return;
+      }
+    }
+  }
+
+  double targetElevation() const {
+    if (pointerDown_ || keyDown_) return Fab::Elevation::pressed;
+    if (hovered_ || focused_) return Fab::Elevation::hovered;
+    return Fab::Elevation::resting;
+  }
+
+  // Points the elevation at its new target and keeps frames coming until everything settles.
+  void animate() {
+    const Milliseconds t = now();
+    if (elevation_.to != targetElevation()) {
+      elevation_ = elevation_.retarget(targetElevation(), t, Fab::elevationChange);
+    }
+    if (ticker_ != 0) return;
+    ticker_ = context().animations().add([this](Milliseconds at) {
+      std::erase_if(ripples_, [&](const Ripple& r) { return r.finishedAt(at); });
+      const bool moving = !ripples_.empty() || !elevation_.finishedAt(at);
+      changeState([] {});
+      if (!moving) ticker_ = 0;
+      return moving;
+    });
+  }
+
+  bool hovered_ = false;
+  bool focused_ = false;
+  bool pointerDown_ = false;
+  bool keyDown_ = false;
+  Tween elevation_{Fab::Elevation::resting, Fab::Elevation::resting};
+  std::vector<Ripple> ripples_;
+  Animations::Id ticker_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<State> FloatingActionButton::createState() const {
+  return std::make_unique<FloatingActionButtonState>();
 }
 
 }  // namespace brindel

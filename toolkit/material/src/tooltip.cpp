@@ -25,6 +25,7 @@ struct Target {
 class BubbleBox final : public Box {
  public:
   Color background;
+  double opacity = 1;
   std::shared_ptr<const Target> target;
 
  protected:
@@ -48,9 +49,11 @@ class BubbleBox final : public Box {
     return own;
   }
   void paint(Canvas& canvas) const override {
-    if (!visible_) return;
+    if (!visible_ || opacity <= 0) return;
+    canvas.beginLayer();
     canvas.fill(bubble_, Shape::rounded(cornerRadius), background);
     paintChildren(canvas);
+    canvas.endLayer(opacity);
   }
 
  private:
@@ -60,8 +63,12 @@ class BubbleBox final : public Box {
 
 class Bubble final : public LeafDescription {
  public:
-  Bubble(DescriptionPtr text, Color background, std::shared_ptr<const Target> target)
-      : text_{std::move(text)}, background_(background), target_(std::move(target)) {}
+  Bubble(DescriptionPtr text, Color background, std::shared_ptr<const Target> target,
+         double opacity)
+      : text_{std::move(text)},
+        background_(background),
+        target_(std::move(target)),
+        opacity_(opacity) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
     auto box = std::make_unique<BubbleBox>();
     updateBox(*box, context);
@@ -71,6 +78,7 @@ class Bubble final : public LeafDescription {
     auto& bubble = static_cast<BubbleBox&>(box);
     bubble.background = background_;
     bubble.target = target_;
+    bubble.opacity = opacity_;
   }
   std::span<const DescriptionPtr> children() const override { return text_; }
 
@@ -78,6 +86,7 @@ class Bubble final : public LeafDescription {
   DescriptionPtr text_[1];
   Color background_;
   std::shared_ptr<const Target> target_;
+  double opacity_;
 };
 
 class TooltipState final : public State {
@@ -89,59 +98,110 @@ class TooltipState final : public State {
     target_ = std::make_shared<Target>(Target{&context()});
   }
   void dispose() override {
-    cancelTimers();
+    cancel(showTimer_);
+    cancel(hideTimer_);
+    if (ticker_ != 0) context().animations().remove(ticker_);
     target_->context = nullptr;
-    if (shown_) Overlay::of(context()).hide(key_);
+    if (inOverlay_) Overlay::of(context()).hide(key_);
   }
 
   DescriptionPtr build(Context&) override {
-    return make<PointerArea>({.onRelease = bind(&TooltipState::released),
-                              .onHover = bind(&TooltipState::hovered),
-                              .onLongPress = bind(&TooltipState::showForLongPress),
-                              .child = description<Tooltip>().options().child});
+    // The focus box lives below this state's element, so it never outlives `this`.
+    return make<Focus>({.onFocusChange = bind(&TooltipState::focusChanged),
+                        .onKey = [this](const KeyEvent& e) { return keyed(e); },
+                        .child = make<PointerArea>({
+                            .onRelease = bind(&TooltipState::released),
+                            .onHover = bind(&TooltipState::hovered),
+                            .onLongPress = bind(&TooltipState::showForLongPress),
+                            .child = description<Tooltip>().options().child,
+                        })});
   }
 
  private:
   void hovered(bool inside) {
+    cancel(showTimer_);
     if (inside) {
-      restart(showTimer_, Tooltip::hoverDelay, &TooltipState::show);
+      restart(showTimer_, Tooltip::hoverDelay, &TooltipState::pointerRested);
     } else {
-      cancel(showTimer_);
-      hide();
+      reasons_.hover = false;
+      update();
     }
   }
-  void released(PointerArea::Release) {
-    if (longPressed_) {
-      longPressed_ = false;
-      restart(hideTimer_, Tooltip::afterLongPress, &TooltipState::hide);
+  void pointerRested() {
+    reasons_.hover = true;
+    update();
+  }
+  void focusChanged(bool within) {
+    reasons_.focus = within;
+    update();
+  }
+  bool keyed(const KeyEvent& event) {
+    if (event.key != KeyEvent::Key::escape || !wanted_) return false;
+    if (event.phase == KeyEvent::Phase::down) {
+      cancel(hideTimer_);
+      reasons_ = {};
+      update();
     }
+    return true;
   }
   void showForLongPress() {
+    cancel(hideTimer_);
     longPressed_ = true;
-    show();
+    reasons_.longPress = true;
+    update();
+  }
+  void released(PointerArea::Release) {
+    if (!longPressed_) return;
+    longPressed_ = false;
+    restart(hideTimer_, Tooltip::afterLongPress, &TooltipState::longPressOver);
+  }
+  void longPressOver() {
+    reasons_.longPress = false;
+    update();
   }
 
-  void show() {
-    cancel(hideTimer_);
-    if (shown_) return;
-    shown_ = true;
-    const Theme& theme = Theme::of(context());
+  // Shown while any reason holds; fades in or out when that changes.
+  void update() {
+    const bool want = reasons_.hover || reasons_.focus || reasons_.longPress;
+    if (want == wanted_) return;
+    wanted_ = want;
+    want ? fadeTo(1, Tooltip::fadeIn) : fadeTo(0, Tooltip::fadeOut);
+  }
+
+  // Fades the bubble towards `opacity`, publishing it in the overlay at each frame; once faded
+  // out, the bubble leaves the overlay.
+  void fadeTo(double opacity, Milliseconds length) {
+    const Milliseconds now = context().timers().now();
+    opacity_ = opacity_.retarget(opacity, now, length);
+    publish(now);
+    if (ticker_ != 0) return;
+    ticker_ = context().animations().add([this](Milliseconds at) {
+      publish(at);
+      const bool fading = !opacity_.finishedAt(at);
+      if (!fading) ticker_ = 0;
+      return fading;
+    });
+  }
+  void publish(Milliseconds now) {
+    const double opacity = opacity_.at(now);
+    Overlay::Entries& overlay = Overlay::of(context());
+    if (opacity <= 0 && !wanted_) {
+      if (inOverlay_) overlay.hide(key_);
+      inOverlay_ = false;
+      return;
+    }
     const TextStyle style{
         .fontSize = 12, .weight = FontWeight::regular, .lineHeight = 16, .color = colors::white};
     auto text = make<Paragraph>(description<Tooltip>().options().message, style, TextAlign::centre);
-    Overlay::of(context()).show(key_,
-                                make<Bubble>(std::move(text), theme.tooltipBackground, target_));
-  }
-  void hide() {
-    if (!shown_) return;
-    shown_ = false;
-    Overlay::of(context()).hide(key_);
+    overlay.show(key_, make<Bubble>(std::move(text), Theme::of(context()).tooltipBackground,
+                                    target_, opacity));
+    inOverlay_ = true;
   }
 
   void restart(Timers::Id& slot, Milliseconds delay, void (TooltipState::*then)()) {
     cancel(slot);
     auto action = bind(then);
-    slot = context().timers().schedule(delay, [this, &slot, action] {
+    slot = context().timers().schedule(delay, [&slot, action] {
       slot = 0;
       action();
     });
@@ -150,16 +210,20 @@ class TooltipState final : public State {
     if (slot != 0) context().timers().cancel(slot);
     slot = 0;
   }
-  void cancelTimers() {
-    cancel(showTimer_);
-    cancel(hideTimer_);
-  }
 
   std::string key_;
   std::shared_ptr<Target> target_;
   Timers::Id showTimer_ = 0;
   Timers::Id hideTimer_ = 0;
-  bool shown_ = false;
+  Animations::Id ticker_ = 0;
+  Tween opacity_;
+  struct Reasons {
+    bool hover = false;      // the pointer rested on the child
+    bool focus = false;      // the child has keyboard focus
+    bool longPress = false;  // a long press, and a while after it
+  } reasons_;
+  bool wanted_ = false;     // shown, or fading in
+  bool inOverlay_ = false;  // has an entry in the overlay, perhaps fading out
   bool longPressed_ = false;
 };
 

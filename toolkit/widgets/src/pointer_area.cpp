@@ -10,10 +10,13 @@ class PointerAreaBox final : public Box {
   explicit PointerAreaBox(Timers& timers) : timers_(timers) {}
   ~PointerAreaBox() override { stopLongPressTimer(); }
 
-  std::function<void()> onPress;
+  std::function<void(Offset)> onPress;
   std::function<void(PointerArea::Release)> onRelease;
   std::function<void(bool)> onHover;
   std::function<void()> onLongPress;
+  std::optional<Cursor> pointerCursor;
+
+  std::optional<Cursor> cursor() const override { return pointerCursor; }
 
   bool wantsPointer() const override { return true; }
 
@@ -24,7 +27,7 @@ class PointerAreaBox final : public Box {
         pressed_ = true;
         longPressed_ = false;
         if (onLongPress) startLongPressTimer();
-        if (onPress) onPress();
+        if (onPress) onPress(globalToLocal(event.position));
         return;
       case PointerEvent::Phase::up:
         if (pressed_)
@@ -76,7 +79,33 @@ class PointerAreaBox final : public Box {
   bool longPressed_ = false;
 };
 
+class FocusBox final : public Box {
+ public:
+  bool canFocus = false;
+  std::function<void(bool)> onFocusChange;
+  std::function<bool(const KeyEvent&)> onKey;
+
+  bool focusable() const override { return canFocus; }
+  void handleFocusWithin(bool within) override {
+    if (onFocusChange) onFocusChange(within);
+  }
+  bool handleKey(const KeyEvent& event) override { return onKey && onKey(event); }
+};
+
 }  // namespace
+
+std::unique_ptr<Box> Focus::createBox(Context& context) const {
+  auto box = std::make_unique<FocusBox>();
+  updateBox(*box, context);
+  return box;
+}
+
+void Focus::updateBox(Box& box, Context&) const {
+  auto& focus = static_cast<FocusBox&>(box);
+  focus.canFocus = options_.focusable;
+  focus.onFocusChange = options_.onFocusChange;
+  focus.onKey = options_.onKey;
+}
 
 std::unique_ptr<Box> PointerArea::createBox(Context& context) const {
   auto box = std::make_unique<PointerAreaBox>(context.timers());
@@ -90,6 +119,7 @@ void PointerArea::updateBox(Box& box, Context&) const {
   area.onRelease = options_.onRelease;
   area.onHover = options_.onHover;
   area.onLongPress = options_.onLongPress;
+  area.pointerCursor = options_.cursor;
 }
 
 }  // namespace brindel

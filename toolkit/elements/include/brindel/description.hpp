@@ -18,6 +18,7 @@ class Element;
 class State;
 class TextEngine;
 class Timers;
+class Animations;
 
 class Description;
 using DescriptionPtr = std::shared_ptr<const Description>;
@@ -106,6 +107,7 @@ class Context {
   }
   virtual TextEngine& text() = 0;
   virtual Timers& timers() = 0;
+  virtual Animations& animations() = 0;
   virtual void setWindowTitle(const std::string& title) = 0;
   // Where this place's box was put by the last layout, in window coordinates.
   virtual Rect globalBounds() const = 0;

@@ -36,6 +36,7 @@ class Element : public Context {
   // Context
   TextEngine& text() override;
   Timers& timers() override;
+  Animations& animations() override;
   void setWindowTitle(const std::string& title) override;
   Rect globalBounds() const override;
 

@@ -29,6 +29,13 @@ class Scene {
   // Host side.
   void resize(Size logicalSize, double devicePixelRatio);
   void dispatch(const PointerEvent& event);
+  void dispatch(const KeyEvent& event);
+  // How long the host may sleep waiting for input: zero when a frame is wanted now, a frame
+  // interval while animating, until the next timer, or (nullopt) until input arrives.
+  std::optional<Milliseconds> sleepLimit() const;
+  bool animating() const { return animations_.active(); }
+  // The pointer's look where it is now.
+  Cursor cursor() const { return pointers_.cursor().value_or(Cursor::arrow); }
   void fireDueTimers() { timers_.fireDue(); }
   std::optional<Milliseconds> untilNextTimer() const { return timers_.untilNext(); }
   bool needsFrame() const { return needsFrame_; }
@@ -47,6 +54,7 @@ class Scene {
   void requestFrame() { needsFrame_ = true; }
   TextEngine& text() { return *text_; }
   Timers& timers() { return timers_; }
+  Animations& animations() { return animations_; }
   void setTitle(const std::string& title) { title_ = title; }
 
  private:
@@ -55,7 +63,9 @@ class Scene {
   // Declared first so that they outlive the element tree and its boxes.
   std::unique_ptr<TextEngine> text_;
   Timers timers_;
+  Animations animations_;
   PointerRouter pointers_;
+  FocusRouter focus_;
   ShadowCache shadows_;
 
   Size logicalSize_;

@@ -44,9 +44,13 @@ class Canvas {
   void translate(Offset by);
   void clip(Rect area);
   void clip(Rect area, Shape shape);
+  // What is drawn between these two is composited at `opacity`.
+  void beginLayer();
+  void endLayer(double opacity);
 
   void fill(Color color);
   void fill(Rect area, Shape shape, Color color);
+  void fillCircle(Offset centre, double radius, Color color);
   void fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
   // Material elevation: a soft shadow under `area`, drawn before the surface itself.
   void shadow(Rect area, Shape shape, double elevation);

@@ -41,7 +41,19 @@ void HeadlessHost::pump() {
 }
 
 void HeadlessHost::advance(Milliseconds by) {
-  clock_.set(clock_.now() + by);
+  const Milliseconds target = clock_.now() + by;
+  while (clock_.now() < target) {
+    // The next frame, or the next timer if it comes sooner, so that timers fire on time.
+    Milliseconds step = Animations::frameInterval;
+    if (auto timer = scene_->untilNextTimer()) step = std::clamp(*timer, Milliseconds{1}, step);
+    clock_.set(std::min(target, clock_.now() + step));
+    scene_->fireDueTimers();
+    if (scene_->needsFrame() || scene_->animating()) {
+      scene_->renderFrame();
+      ++frames_;
+    }
+  }
+  clock_.set(target);
   pump();
 }
 
@@ -70,6 +82,16 @@ void HeadlessHost::longPress(Offset at) {
 }
 
 void HeadlessHost::leaveWindow() { pointer(PointerEvent::Phase::leave, {}); }
+
+void HeadlessHost::key(KeyEvent::Phase phase, KeyEvent::Key key, bool shift, bool repeat) {
+  scene_->dispatch(KeyEvent{phase, key, shift, repeat});
+  pump();
+}
+
+void HeadlessHost::pressKey(KeyEvent::Key which, bool shift) {
+  key(KeyEvent::Phase::down, which, shift);
+  key(KeyEvent::Phase::up, which, shift);
+}
 
 std::vector<Element*> HeadlessHost::findAll(
     const std::function<bool(const Element&)>& matches) const {

@@ -43,10 +43,9 @@ double platformScale(int display) {
 class Window {
  public:
   Window() : scale_(platformScale(0)) {
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               static_cast<int>(initialWidth * scale_),
-                               static_cast<int>(initialHeight * scale_),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(
+        "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
+        static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   }
   ~Window() { SDL_DestroyWindow(window_); }
@@ -102,6 +101,22 @@ PointerEvent::Device deviceOf(Uint32 mouseId) {
   return mouseId == SDL_TOUCH_MOUSEID ? PointerEvent::Device::touch : PointerEvent::Device::mouse;
 }
 
+KeyEvent::Key keyOf(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_TAB:
+      return KeyEvent::Key::tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyEvent::Key::enter;
+    case SDLK_SPACE:
+      return KeyEvent::Key::space;
+    case SDLK_ESCAPE:
+      return KeyEvent::Key::escape;
+    default:
+      return KeyEvent::Key::other;
+  }
+}
+
 struct LoopState {
   bool quit = false;
   bool exposed = true;
@@ -123,6 +138,13 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
       scene.dispatch(
           {event.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Phase::down : PointerEvent::Phase::up,
            window.toLogical(event.button.x, event.button.y), deviceOf(event.button.which)});
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      scene.dispatch(
+          KeyEvent{event.type == SDL_KEYDOWN ? KeyEvent::Phase::down : KeyEvent::Phase::up,
+                   keyOf(event.key.keysym.sym), (event.key.keysym.mod & KMOD_SHIFT) != 0,
+                   event.key.repeat != 0});
       return;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
@@ -149,15 +171,45 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
   }
 }
 
-// Sleeps until an event arrives or the next timer is due; with no timer, until an event.
-std::optional<SDL_Event> waitForEvent(const Scene& scene, bool frameWanted) {
+// Sleeps until an event arrives or the scene's sleep limit passes; with nothing pending, animating
+// or due, that is until an event, with no timer to wake the process.
+std::optional<SDL_Event> waitForEvent(const Scene& scene, bool exposed) {
   SDL_Event event;
-  if (frameWanted) return SDL_PollEvent(&event) ? std::optional(event) : std::nullopt;
-  const std::optional<Milliseconds> timer = scene.untilNextTimer();
-  const int got = timer ? SDL_WaitEventTimeout(&event, static_cast<int>(timer->count()))
-                        : SDL_WaitEvent(&event);
+  const std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
+  int got = 0;
+  if (!limit) {
+    got = SDL_WaitEvent(&event);
+  } else if (limit->count() == 0) {
+    got = SDL_PollEvent(&event);
+  } else {
+    got = SDL_WaitEventTimeout(&event, static_cast<int>(limit->count()));
+  }
   return got ? std::optional(event) : std::nullopt;
 }
+
+class Cursors {
+ public:
+  Cursors()
+      : arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
+        hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)) {}
+  ~Cursors() {
+    SDL_FreeCursor(arrow_);
+    SDL_FreeCursor(hand_);
+  }
+  Cursors(const Cursors&) = delete;
+  Cursors& operator=(const Cursors&) = delete;
+  void show(Cursor cursor) {
+    if (cursor == shown_) return;
+    shown_ = cursor;
+    SDL_Cursor* c = cursor == Cursor::hand ? hand_ : arrow_;
+    if (c != nullptr) SDL_SetCursor(c);
+  }
+
+ private:
+  SDL_Cursor* arrow_;
+  SDL_Cursor* hand_;
+  Cursor shown_ = Cursor::arrow;
+};
 
 }  // namespace
 
@@ -181,16 +233,18 @@ void start(DescriptionPtr root) {
     Scene scene(std::move(root), std::move(text), clock, window.logicalSize(),
                 window.devicePixelRatio());
     LoopState loop;
+    Cursors cursors;
     while (!loop.quit) {
       // Everything already queued is handled before composing, so presses that arrive
       // together all count before the next frame.
-      for (auto event = waitForEvent(scene, scene.needsFrame() || loop.exposed); event;
+      for (auto event = waitForEvent(scene, loop.exposed); event;
            event = SDL_PollEvent(&*event) ? event : std::nullopt) {
         translate(*event, scene, window, loop);
       }
       scene.fireDueTimers();
       if (loop.quit) break;
-      if (scene.needsFrame()) {
+      cursors.show(scene.cursor());
+      if (scene.needsFrame() || scene.animating()) {
         window.present(scene.renderFrame());
         window.setTitle(scene.title());
         loop.exposed = false;

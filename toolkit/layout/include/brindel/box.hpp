@@ -3,10 +3,12 @@
 #include <brindel/canvas.hpp>
 #include <brindel/geometry.hpp>
 #include <brindel/input.hpp>
+#include <optional>
 #include <vector>
 
 namespace brindel {
 
+class FocusRouter;
 class PointerRouter;
 
 // A node of the layout tree. Elements own boxes and tell each box which boxes are its children.
@@ -44,6 +46,16 @@ class Box {
 
   // The router this box has received pointer input from, if any.
   PointerRouter* router() const { return router_; }
+  // The pointer's look while over this box, if it asks for one.
+  virtual std::optional<Cursor> cursor() const { return std::nullopt; }
+
+  // Keyboard focus, for boxes that ask for it; keys go to the focused box, then its ancestors.
+  virtual bool focusable() const { return false; }
+  // Focus arrived at (true) or left (false) this box or one of its descendants.
+  virtual void handleFocusWithin(bool /*within*/) {}
+  // Returns whether the key was used; if not, it goes on to the parent.
+  virtual bool handleKey(const KeyEvent&) { return false; }
+  Box* parent() const { return parent_; }
 
  protected:
   // Default: one child gets the same constraints and the box takes the child's size.
@@ -60,11 +72,13 @@ class Box {
 
  private:
   friend class PointerRouter;
+  friend class FocusRouter;
   Box* parent_ = nullptr;
   std::vector<Box*> children_;
   Size size_;
   Offset offset_;
   PointerRouter* router_ = nullptr;  // set while the router remembers this box
+  FocusRouter* focusRouter_ = nullptr;
 };
 
 // Delivers pointer events to the boxes under the pointer: a press goes to the boxes hit and they
@@ -87,12 +101,36 @@ class PointerRouter {
  private:
   std::vector<Box*> listenersAt(Box& root, Offset position);
   void hover(std::vector<Box*> now);
+
+ public:
+  std::optional<Cursor> cursor() const;
+
+ private:
   void track(Box* box);
 
   std::vector<Box*> captured_;
   std::vector<Box*> hovered_;
   Offset lastPosition_;
   bool pointerInside_ = false;
+};
+
+// Keyboard focus: which box has it, Tab and Shift+Tab to move it through the focusable boxes in
+// tree order, and key delivery to the focused box and its ancestors. Focus starts nowhere.
+class FocusRouter {
+ public:
+  FocusRouter() = default;
+  FocusRouter(const FocusRouter&) = delete;
+  FocusRouter& operator=(const FocusRouter&) = delete;
+
+  void dispatch(Box& root, const KeyEvent& event);
+  void forget(const Box* box);
+  Box* focused() const { return focused_; }
+
+ private:
+  void moveFocus(Box& root, bool backwards);
+  void focus(Box* next);
+
+  Box* focused_ = nullptr;
 };
 
 }  // namespace brindel

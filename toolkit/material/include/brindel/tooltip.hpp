@@ -6,8 +6,9 @@
 
 namespace brindel {
 
-// A short message about its child, shown in the overlay after the pointer rests on the child or
-// after a long press, below the child or above it where there is no room below.
+// A short message about its child, shown in the overlay after the pointer rests on the child,
+// after a long press, or while the child has keyboard focus; below the child, or above it where
+// there is no room below. Escape hides it.
 class Tooltip final : public StatefulDescription {
  public:
   struct Options {
@@ -20,6 +21,8 @@ class Tooltip final : public StatefulDescription {
 
   static constexpr Milliseconds hoverDelay{500};
   static constexpr Milliseconds afterLongPress{1500};
+  static constexpr Milliseconds fadeIn{150};
+  static constexpr Milliseconds fadeOut{75};
 
  private:
   Options options_;

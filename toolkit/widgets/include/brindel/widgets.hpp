@@ -2,6 +2,7 @@
 
 #include <brindel/canvas.hpp>
 #include <brindel/description.hpp>
+#include <brindel/input.hpp>
 #include <brindel/make.hpp>
 #include <brindel/text.hpp>
 #include <brindel/timers.hpp>
@@ -150,10 +151,11 @@ class PointerArea final : public LeafDescription {
  public:
   enum class Release { inside, outside, cancelled };
   struct Options {
-    std::function<void()> onPress{};
+    std::function<void(Offset local)> onPress{};
     std::function<void(Release)> onRelease{};
     std::function<void(bool inside)> onHover{};
     std::function<void()> onLongPress{};
+    std::optional<Cursor> cursor{};
     DescriptionPtr child{};
   };
   explicit PointerArea(Options options) : options_(std::move(options)) {}
@@ -162,6 +164,25 @@ class PointerArea final : public LeafDescription {
   std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
 
   static constexpr Milliseconds longPressDelay{500};
+
+ private:
+  Options options_;
+};
+
+// Keyboard focus for its child. A focusable Focus can be given focus by Tab; any Focus hears when
+// focus enters or leaves its subtree, and sees the keys that the focused box below it leaves.
+class Focus final : public LeafDescription {
+ public:
+  struct Options {
+    bool focusable = false;
+    std::function<void(bool within)> onFocusChange{};
+    std::function<bool(const KeyEvent&)> onKey{};
+    DescriptionPtr child{};
+  };
+  explicit Focus(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
 
  private:
   Options options_;

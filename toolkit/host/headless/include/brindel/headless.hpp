@@ -27,7 +27,8 @@ class HeadlessHost {
 
   // Fires due timers and renders a frame if one is wanted, until nothing more is wanted.
   void pump();
-  // Moves the clock forward (or back, for a negative step) and pumps.
+  // Moves the clock forward in frame-sized steps, rendering a frame at each step while something
+  // animates, as the window's loop does; a negative step jumps back at once.
   void advance(Milliseconds by);
   void resize(Size size, double devicePixelRatio);
 
@@ -39,6 +40,9 @@ class HeadlessHost {
   // A finger held down for the long-press delay, then lifted.
   void longPress(Offset at);
   void leaveWindow();
+  void key(KeyEvent::Phase phase, KeyEvent::Key key, bool shift = false, bool repeat = false);
+  // A key pressed and released.
+  void pressKey(KeyEvent::Key key, bool shift = false);
 
   // Finding what is on the screen, in tree order.
   std::vector<Element*> findAll(const std::function<bool(const Element&)>& matches) const;
