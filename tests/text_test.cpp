@@ -18,6 +18,18 @@ struct TextTest : ::testing::Test {
   const std::string label = "You have pushed the button this many times:";
 };
 
+TEST(TextEngineFonts, DamagedFontDataFailsWithAReasonInsteadOfCrashing) {
+  const std::vector<unsigned char> garbage(4096, 0x5A);
+  const auto good = TextEngine::builtInFonts();
+  for (const TextEngine::Fonts& fonts :
+       {TextEngine::Fonts{garbage, good.medium}, TextEngine::Fonts{good.regular, {}},
+        TextEngine::Fonts{std::span(good.regular).first(1000), good.medium}}) {
+    std::string error;
+    EXPECT_EQ(TextEngine::create(fonts, error), nullptr);
+    EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
+  }
+}
+
 TEST_F(TextTest, OneLineWhenThereIsRoom) {
   const TextLayout wide = text->layout(label, body, infinity);
   ASSERT_EQ(wide.lines.size(), 1u);
@@ -84,6 +96,16 @@ TEST_F(TextTest, DigitsAreTabularAndMediumIsBolder) {
   const long regular = inkIn(FontWeight::regular);
   EXPECT_GT(regular, 10000) << "text was drawn";
   EXPECT_GT(inkIn(FontWeight::medium), regular * 1.1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextTest, TheShapedRunCacheStaysBoundedAsTextsChange) {
+  for (int i = 0; i < 2000; ++i) text->layout(std::to_string(i), body, 100);
+  EXPECT_LE(text->cachedRuns(), 256u);
+  EXPECT_GT(text->cachedRuns(), 100u);
 }
 
 }  // namespace

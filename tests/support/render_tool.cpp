@@ -22,7 +22,16 @@ int render(int argc, char** argv) {
   const Size size{std::stod(argv[2]), std::stod(argv[3])};
   auto host = startApplication(size, std::stod(argv[4]));
   const int presses = std::stoi(argv[5]);
-  for (int i = 0; i < presses; ++i) host->tap(buttonCentre(*host));
+  // Presses go straight to the scene, a frame every so often: thousands of them stay quick, and
+  // presses between frames all count.
+  const Offset button = buttonCentre(*host);
+  for (int i = 0; i < presses; ++i) {
+    host->scene().dispatch({PointerEvent::Phase::move, button});
+    host->scene().dispatch({PointerEvent::Phase::down, button});
+    host->scene().dispatch({PointerEvent::Phase::up, button});
+    if (i % 50 == 49) host->pump();
+  }
+  host->pump();
   if (finish == "focus") host->pressKey(KeyEvent::Key::tab);
   // The end-to-end test parks the pointer here, away from the button and its tooltip.
   host->hover(finish == "hover" ? buttonCentre(*host) : Offset{10, size.height / 2});

@@ -2,17 +2,37 @@
 #include <brindel/element.hpp>
 #include <brindel/scene.hpp>
 #include <cmath>
+#include <iostream>
 
 namespace brindel {
 
 namespace {
 
-// The largest image side cairo can draw into; larger windows are drawn clipped to it.
+// The largest image side cairo can draw into, and a bound on the whole frame (256 MiB): a window
+// larger than that is drawn clipped to its top left rather than allocating without limit.
 constexpr int maxImageSide = 32767;
+constexpr double maxImagePixels = 64.0 * 1024 * 1024;
+constexpr double minRatio = 0.25;
+constexpr double maxRatio = 8;
 
-int pixels(double logical, double ratio) {
-  const double value = std::ceil(logical * ratio);
-  return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(maxImageSide)));
+double sane(double logical) { return std::isfinite(logical) ? std::clamp(logical, 0.0, 1e6) : 0; }
+
+Size saneSize(Size s) { return {sane(s.width), sane(s.height)}; }
+
+double saneRatio(double ratio) {
+  return std::isfinite(ratio) ? std::clamp(ratio, minRatio, maxRatio) : 1.0;
+}
+
+struct PixelSize {
+  int width;
+  int height;
+};
+
+PixelSize pixelsFor(Size logical, double ratio) {
+  double w = std::min(std::ceil(logical.width * ratio), double(maxImageSide));
+  double h = std::min(std::ceil(logical.height * ratio), double(maxImageSide));
+  if (w * h > maxImagePixels) h = std::floor(maxImagePixels / w);
+  return {static_cast<int>(w), static_cast<int>(h)};
 }
 
 }  // namespace
@@ -21,10 +41,10 @@ Scene::Scene(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock&
              Size logicalSize, double devicePixelRatio)
     : text_(std::move(text)),
       timers_(clock),
-      logicalSize_(logicalSize),
-      devicePixelRatio_(devicePixelRatio),
-      image_(pixels(logicalSize.width, devicePixelRatio),
-             pixels(logicalSize.height, devicePixelRatio)) {
+      logicalSize_(saneSize(logicalSize)),
+      devicePixelRatio_(saneRatio(devicePixelRatio)),
+      image_(pixelsFor(logicalSize_, devicePixelRatio_).width,
+             pixelsFor(logicalSize_, devicePixelRatio_).height) {
   root_ = root->createElement();
   building_ = true;
   root_->mount(*this, nullptr, std::move(root));
@@ -36,6 +56,9 @@ Scene::~Scene() {
 }
 
 void Scene::resize(Size logicalSize, double devicePixelRatio) {
+  // Hosts pass on what the platform reports; nonsense becomes the nearest sensible value.
+  logicalSize = saneSize(logicalSize);
+  devicePixelRatio = saneRatio(devicePixelRatio);
   if (logicalSize == logicalSize_ && devicePixelRatio == devicePixelRatio_) return;
   logicalSize_ = logicalSize;
   devicePixelRatio_ = devicePixelRatio;
@@ -92,9 +115,18 @@ const Image& Scene::renderFrame() {
     pointers_.refreshHover(*box);
     buildDirty();
   }
-  const int width = pixels(logicalSize_.width, devicePixelRatio_);
-  const int height = pixels(logicalSize_.height, devicePixelRatio_);
-  if (image_.width() != width || image_.height() != height) image_ = Image(width, height);
+  const PixelSize target = pixelsFor(logicalSize_, devicePixelRatio_);
+  if (image_.width() != target.width || image_.height() != target.height) {
+    image_ = Image(target.width, target.height);
+    const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
+                         target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
+    if (clipped && !warnedTooLarge_) {
+      std::cerr << "brindel: the window (" << logicalSize_.width << "x" << logicalSize_.height
+                << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
+                << target.width << "x" << target.height << " pixels at the top left\n";
+      warnedTooLarge_ = true;
+    }
+  }
   Canvas canvas(image_, devicePixelRatio_, shadows_);
   canvas.fill(colors::white);
   if (box != nullptr) box->paintTree(canvas);

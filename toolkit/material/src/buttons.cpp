@@ -140,9 +140,15 @@ class FloatingActionButtonState final : public State {
     if (!enabled()) return;
     changeState([&] {
       pointerDown_ = true;
-      ripples_.push_back({local, now(), std::nullopt});
+      addRipple(local);
     });
     animate();
+  }
+  // Presses faster than ripples fade would pile up without end; the oldest go first.
+  void addRipple(Offset origin) {
+    constexpr std::size_t mostRipples = 8;
+    if (ripples_.size() == mostRipples) ripples_.erase(ripples_.begin());
+    ripples_.push_back({origin, now(), std::nullopt});
   }
   void released(PointerArea::Release where) {
     if (!pointerDown_) return;
@@ -161,7 +167,7 @@ class FloatingActionButtonState final : public State {
     if (event.phase == KeyEvent::Phase::down && !event.repeat && !keyDown_) {
       changeState([&] {
         keyDown_ = true;
-        ripples_.push_back({{Fab::diameter / 2, Fab::diameter / 2}, now(), std::nullopt});
+        addRipple({Fab::diameter / 2, Fab::diameter / 2});
       });
       animate();
       activate();

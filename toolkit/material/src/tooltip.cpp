@@ -50,10 +50,14 @@ class BubbleBox final : public Box {
   }
   void paint(Canvas& canvas) const override {
     if (!visible_ || opacity <= 0) return;
+    // The fading layer covers the bubble only, not the whole overlay.
+    canvas.save();
+    canvas.clip(bubble_);
     canvas.beginLayer();
     canvas.fill(bubble_, Shape::rounded(cornerRadius), background);
     paintChildren(canvas);
     canvas.endLayer(opacity);
+    canvas.restore();
   }
 
  private:

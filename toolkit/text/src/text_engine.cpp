@@ -9,6 +9,7 @@
 #include <hb.h>
 
 #include <array>
+#include <list>
 #include <map>
 #include <tuple>
 
@@ -63,10 +64,6 @@ struct TextEngine::Faces {
   const Face& operator[](FontWeight w) const { return byWeight[static_cast<std::size_t>(w)]; }
 };
 
-struct TextEngine::Runs {
-  std::map<std::tuple<std::string, FontWeight>, ShapedRun> byText;
-};
-
 namespace {
 
 bool openFace(const std::shared_ptr<FT_LibraryRec_>& library, std::span<const unsigned char> bytes,
@@ -74,7 +71,7 @@ bool openFace(const std::shared_ptr<FT_LibraryRec_>& library, std::span<const un
   FT_Face ftFace = nullptr;
   if (FT_New_Memory_Face(library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0,
                          &ftFace) != 0) {
-    error = "the built-in Roboto font could not be opened by FreeType";
+    error = "a font could not be opened by FreeType (damaged or not a font file)";
     return false;
   }
   face.drawer = cairo_ft_font_face_create_for_ft_face(ftFace, 0);
@@ -152,12 +149,44 @@ std::vector<Word> splitWords(const ShapedRun& run, const std::string& text, doub
 
 }  // namespace
 
+// Shaped runs by text and weight. A counter shows a new text at every press, so the cache keeps
+// only the most recently used runs instead of every text ever shown.
+struct TextEngine::Runs {
+  using Key = std::tuple<std::string, FontWeight>;
+  static constexpr std::size_t capacity = 256;
+  std::list<std::pair<Key, ShapedRun>> recent;  // most recently used first
+  std::map<Key, std::list<std::pair<Key, ShapedRun>>::iterator> byText;
+
+  const ShapedRun& find(const std::string& text, const Face& face, FontWeight weight) {
+    Key key{text, weight};
+    if (auto found = byText.find(key); found != byText.end()) {
+      recent.splice(recent.begin(), recent, found->second);
+      return found->second->second;
+    }
+    if (recent.size() == capacity) {
+      byText.erase(recent.back().first);
+      recent.pop_back();
+    }
+    recent.emplace_front(key, shape(face, text));
+    byText.emplace(std::move(key), recent.begin());
+    return recent.front().second;
+  }
+};
+
 TextEngine::TextEngine(std::unique_ptr<Faces> faces)
     : faces_(std::move(faces)), runs_(std::make_unique<Runs>()) {}
 
 TextEngine::~TextEngine() = default;
 
+TextEngine::Fonts TextEngine::builtInFonts() {
+  return {embedded::robotoRegular, embedded::robotoMedium};
+}
+
 std::unique_ptr<TextEngine> TextEngine::create(std::string& error) {
+  return create(builtInFonts(), error);
+}
+
+std::unique_ptr<TextEngine> TextEngine::create(Fonts fonts, std::string& error) {
   FT_Library raw = nullptr;
   if (FT_Init_FreeType(&raw) != 0) {
     error = "FreeType could not be initialised";
@@ -165,8 +194,8 @@ std::unique_ptr<TextEngine> TextEngine::create(std::string& error) {
   }
   std::shared_ptr<FT_LibraryRec_> library(raw, FT_Done_FreeType);
   auto faces = std::make_unique<Faces>();
-  if (!openFace(library, embedded::robotoRegular, faces->byWeight[0], error) ||
-      !openFace(library, embedded::robotoMedium, faces->byWeight[1], error)) {
+  if (!openFace(library, fonts.regular, faces->byWeight[0], error) ||
+      !openFace(library, fonts.medium, faces->byWeight[1], error)) {
     return nullptr;
   }
   return std::unique_ptr<TextEngine>(new TextEngine(std::move(faces)));
@@ -177,12 +206,7 @@ std::size_t TextEngine::cachedRuns() const { return runs_->byText.size(); }
 TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, double maxWidth,
                               TextAlign align) {
   const Face& face = (*faces_)[style.weight];
-  auto key = std::make_tuple(text, style.weight);
-  auto found = runs_->byText.find(key);
-  if (found == runs_->byText.end()) {
-    found = runs_->byText.emplace(std::move(key), shape(face, text)).first;
-  }
-  const ShapedRun& run = found->second;
+  const ShapedRun& run = runs_->find(text, face, style.weight);
   const double unitToPx = style.fontSize / face.unitsPerEm;
 
   TextLayout paragraph;

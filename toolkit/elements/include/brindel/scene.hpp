@@ -74,6 +74,7 @@ class Scene {
   std::string title_;
   std::vector<Element*> dirty_;
   bool building_ = false;
+  bool warnedTooLarge_ = false;
   bool needsFrame_ = true;
   std::unique_ptr<Element> root_;
 };

@@ -211,6 +211,18 @@ class Cursors {
   Cursor shown_ = Cursor::arrow;
 };
 
+// With no display, SDL falls back to drivers that draw nowhere; a window nobody can see is a
+// failure, unless someone asked for such a driver by name.
+void refuseInvisibleDrivers() {
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  if (invisible && (requested == nullptr || driver != requested)) {
+    exitWithError("cannot open a window: no display is available (only SDL's '" + driver +
+                  "' driver started; is DISPLAY set?)");
+  }
+}
+
 }  // namespace
 
 void start(DescriptionPtr root) {
@@ -224,6 +236,7 @@ void start(DescriptionPtr root) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
   }
+  refuseInvisibleDrivers();
   std::string fontError;
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
   if (!text) exitWithError(fontError);

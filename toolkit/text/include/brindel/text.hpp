@@ -4,6 +4,7 @@
 #include <brindel/color.hpp>
 #include <brindel/geometry.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,15 @@ struct TextLayout {
 // Shaped runs are cached by text and style, so an unchanged text is never shaped again.
 class TextEngine {
  public:
-  // Fails (nullptr, reason in `error`) when the embedded fonts cannot be opened.
+  // The font files, regular and medium; by default the Roboto built into the program.
+  struct Fonts {
+    std::span<const unsigned char> regular;
+    std::span<const unsigned char> medium;
+  };
+  static Fonts builtInFonts();
+  // Fails (nullptr, reason in `error`) when the fonts cannot be opened.
   static std::unique_ptr<TextEngine> create(std::string& error);
+  static std::unique_ptr<TextEngine> create(Fonts fonts, std::string& error);
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;

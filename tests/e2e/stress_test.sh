@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The real program under abuse in Xvfb: 10,000 clicks as fast as xdotool sends them (every one
+# counted, memory flat), a storm of resizes between tiny and huge (the last frame right), the
+# window closed mid-ripple and mid-tooltip (status 0), and no display at all (one clear line,
+# non-zero status, no hang).
+#   stress_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+set -euo pipefail
+demo=$1 render=$2 close_window=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+display=""
+for n in $(seq 191 240); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+launch() {
+  "$demo" >"$out/app.log" 2>&1 &
+  app=$!
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  fail "no window appeared"
+}
+
+close_expecting_zero() {
+  local what=$1 status=0
+  "$close_window" "$window"
+  wait "$app" || status=$?
+  app=""
+  [ "$status" = 0 ] || fail "closing $what ended the program with status $status"
+  echo "closed $what: status 0"
+}
+
+rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
+
+# Waits until the window shows what the headless host draws for COUNT presses at WxH.
+expect_screen() {
+  local count=$1 w=$2 h=$3 name=$4
+  "$render" render "$w" "$h" 1 "$count" "$out/headless_$name.png"
+  for _ in $(seq 60); do
+    import -window "$window" "$out/window_$name.png"
+    if "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \
+      "$out/diff_$name.png" >"$out/compare_$name.txt"; then
+      echo "$name: $(cat "$out/compare_$name.txt")"
+      return 0
+    fi
+    sleep 0.5
+  done
+  fail "$name: the window never showed count $count at ${w}x$h: $(cat "$out/compare_$name.txt")"
+}
+
+park() { xdotool mousemove --window "$window" 10 200; }
+
+launch
+xdotool mousemove --window "$window" 756 556
+xdotool click --repeat 100 --delay 1 1
+park
+expect_screen 100 800 600 after_100
+rss_100=$(rss_kib)
+start=$(date +%s.%N)
+xdotool mousemove --window "$window" 756 556
+xdotool click --repeat 9900 --delay 0 1
+park
+expect_screen 10000 800 600 after_10000
+echo "9,900 clicks sent in $(echo "$(date +%s.%N) - $start" | bc) s"
+rss_10000=$(rss_kib)
+# The first burst warms caches up to their bounds and leaves the allocator's high-water mark;
+# after that, more presses must cost no memory at all.
+xdotool mousemove --window "$window" 756 556
+xdotool click --repeat 10000 --delay 0 1
+park
+expect_screen 20000 800 600 after_20000
+rss_20000=$(rss_kib)
+echo "resident memory after 100 clicks: $rss_100 KiB; after 10000: $rss_10000 KiB; after 20000: $rss_20000 KiB"
+if [ "${BRINDEL_SANITIZED:-}" = 1 ]; then
+  echo "(sanitized build: AddressSanitizer's quarantine holds freed memory; LeakSanitizer checks at exit)"
+else
+  [ $((rss_20000 - rss_10000)) -le 256 ] ||
+    fail "memory grew by $((rss_20000 - rss_10000)) KiB over the second 10000 presses"
+fi
+
+# Resizes as fast as they can be sent, from 1x1 to 5000x4000, then a last ordinary size.
+seed=7
+for _ in $(seq 300); do
+  seed=$(((seed * 1103515245 + 12345) % 2147483648))
+  w=$((1 + seed % 5000))
+  seed=$(((seed * 1103515245 + 12345) % 2147483648))
+  h=$((1 + seed % 4000))
+  xdotool windowsize "$window" "$w" "$h"
+done
+xdotool windowsize "$window" 1 1
+xdotool windowsize "$window" 640 480
+expect_screen 20000 640 480 after_resizes
+
+xdotool mousemove --window "$window" 596 436 click 1
+close_expecting_zero "during a ripple"
+
+launch
+xdotool mousemove --window "$window" 756 556
+sleep 0.58
+close_expecting_zero "while the tooltip fades in"
+
+for env in "DISPLAY=" "SDL_VIDEODRIVER=nonexistent"; do
+  status=0
+  env "$env" timeout 20 "$demo" >"$out/nodisplay.out" 2>"$out/nodisplay.err" || status=$?
+  [ "$status" != 0 ] && [ "$status" != 124 ] || fail "$env: status $status (124 is a hang)"
+  grep -q '^brindel-demo: cannot open a window' "$out/nodisplay.err" ||
+    fail "$env: no clear message: $(cat "$out/nodisplay.err")"
+  echo "$env: status $status, '$(grep '^brindel-demo:' "$out/nodisplay.err")'"
+done
+echo "1 passed, 0 failed"

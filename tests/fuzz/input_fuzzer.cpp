@@ -1,0 +1,144 @@
+// Arbitrary input for the real application through the headless host: pointer, keys, window
+// sizes (0x0 to 32767x32767), scales (nonsense included) and a clock that jumps both ways. Besides
+// the sanitizers' own checks, the count on screen must equal the presses that completed, by a
+// model of what completes a press:
+//  - pointer: a down over the button's circle, then an up over it, with no long press (held for
+//    the long-press delay, which shows the tooltip instead) and no other down in between;
+//  - keyboard: Enter or Space going down, not a repeat, not while one is already held, once Tab
+//    has given the button focus.
+#include <brindel/widgets.hpp>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "app_under_test.hpp"
+
+using namespace brindel;
+using namespace brindel::testing;
+
+namespace {
+
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return at_ >= size_; }
+  std::uint8_t byte() { return empty() ? 0 : data_[at_++]; }
+  int u16() { return byte() | (byte() << 8); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+constexpr Size sizes[] = {{0, 0},     {1, 1},       {72, 72},    {200, 150},
+                          {800, 600}, {1920, 1080}, {100, 2000}, {3000, 20}};
+// Drawn clipped to a bounded image; rare, as each frame of it is slow to paint.
+constexpr Size largest{32767, 32767};
+constexpr double ratios[] = {1,
+                             2,
+                             1.5,
+                             0.5,
+                             3,
+                             0,
+                             -1,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             100};
+
+struct Model {
+  Size window{400, 300};  // small, so that frames paint quickly
+  Milliseconds now{0};
+  std::optional<Milliseconds> pressedAt;  // a pointer press on the button still in play
+  bool focused = false;
+  bool keyHeld = false;
+  long long presses = 0;
+
+  // The button: a 56 px circle 16 px in from the bottom right, and only where the window is.
+  bool overButton(Offset p) const {
+    const Rect square{window.width - 72, window.height - 72, 56, 56};
+    const Offset d = p - square.centre();
+    return Rect::at({}, window).contains(p) && square.contains(p) &&
+           d.x * d.x + d.y * d.y <= 28 * 28;
+  }
+  void timePassed() {
+    if (pressedAt && now >= *pressedAt + PointerArea::longPressDelay) pressedAt.reset();
+  }
+};
+
+long long shownCount(const HeadlessHost& host) {
+  for (const std::string& t : host.texts()) {
+    if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-')) {
+      return std::stoll(t);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Bytes in(data, size);
+  Model model;
+  auto host = startApplication(model.window, 1);
+  while (!in.empty()) {
+    const int op = in.byte() % 10;
+    if (op <= 2) {
+      const Offset p{double(in.u16() % 2200) - 100, double(in.u16() % 1400) - 100};
+      if (op == 0) host->pointer(PointerEvent::Phase::move, p);
+      if (op == 1) {
+        host->pointer(PointerEvent::Phase::down, p);
+        model.pressedAt = model.overButton(p) ? std::optional(model.now) : std::nullopt;
+      }
+      if (op == 2) {
+        host->pointer(PointerEvent::Phase::up, p);
+        if (model.pressedAt && model.overButton(p)) ++model.presses;
+        model.pressedAt.reset();
+      }
+    } else if (op == 3) {
+      host->leaveWindow();
+    } else if (op == 4) {
+      const std::uint8_t bits = in.byte();
+      const auto key = static_cast<KeyEvent::Key>(bits % 5);
+      const auto phase = (bits & 0x08) ? KeyEvent::Phase::up : KeyEvent::Phase::down;
+      const bool shift = bits & 0x10;
+      const bool repeat = bits & 0x20;
+      host->key(phase, key, shift, repeat);
+      const bool activates = key == KeyEvent::Key::enter || key == KeyEvent::Key::space;
+      if (key == KeyEvent::Key::tab && phase == KeyEvent::Phase::down) model.focused = true;
+      if (activates && model.focused) {
+        if (phase == KeyEvent::Phase::down && !repeat && !model.keyHeld) {
+          ++model.presses;
+          model.keyHeld = true;
+        } else if (phase == KeyEvent::Phase::up) {
+          model.keyHeld = false;
+        }
+      }
+    } else if (op == 5) {
+      const std::uint8_t pick = in.byte();
+      model.window = pick == 255  ? largest
+                     : pick < 200 ? sizes[pick % std::size(sizes)]
+                                  : Size{double(in.u16() % 2500), double(in.u16() % 2500)};
+      host->resize(model.window, host->scene().devicePixelRatio());
+    } else if (op == 6) {
+      host->resize(model.window, ratios[in.byte() % std::size(ratios)]);
+    } else if (op == 7 || op == 8) {
+      const Milliseconds by{in.u16() % 1200};
+      host->advance(op == 7 ? by : -by);
+      model.now += op == 7 ? by : -by;
+    } else {
+      break;  // the window closes
+    }
+    model.timePassed();
+  }
+  const long long shown = shownCount(*host);
+  if (shown != model.presses) {
+    std::fprintf(stderr, "count on screen %lld, presses completed %lld\n", shown, model.presses);
+    std::abort();
+  }
+  return 0;
+}
