@@ -210,6 +210,27 @@ TEST_F(CounterApp, AnimationsSettleAndThenTheLoopSleepsUntilInput) {
   EXPECT_EQ(host->framesRendered(), frames) << "no frame while nothing changes";
 }
 
+TEST_F(CounterApp, APressRepaintsOnlyTheCountAndTheButton) {
+  host->hover({10, 300});
+  host->advance(1s);
+  const Offset centre = buttonCentre(*host);
+  host->scene().dispatch({PointerEvent::Phase::down, centre});
+  host->scene().dispatch({PointerEvent::Phase::up, centre});
+  host->scene().renderFrame();
+  const auto& damage = host->scene().lastDamage();
+  const Rect count = host->findText("1").front();
+  double area = 0;
+  bool countCovered = false;
+  for (const Rect& r : damage) {
+    area += r.width * r.height;
+    EXPECT_GE(r.top, 64) << "the bar is not repainted";
+    countCovered = countCovered || (r.left <= count.left && r.right() >= count.right() &&
+                                    r.top <= count.top && r.bottom() >= count.bottom());
+  }
+  EXPECT_TRUE(countCovered);
+  EXPECT_LT(area, 0.05 * 800 * 600) << damage.size() << " rectangles";
+}
+
 struct WindowSize {
   double width;
   double height;

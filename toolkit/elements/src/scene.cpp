@@ -2,7 +2,9 @@
 #include <brindel/element.hpp>
 #include <brindel/scene.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace brindel {
 
@@ -45,6 +47,10 @@ Scene::Scene(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock&
       devicePixelRatio_(saneRatio(devicePixelRatio)),
       image_(pixelsFor(logicalSize_, devicePixelRatio_).width,
              pixelsFor(logicalSize_, devicePixelRatio_).height) {
+  // For people tuning repaints: every repainted area is tinted, so that what flickers is what
+  // a frame paints.
+  const char* flash = std::getenv("BRINDEL_FLASH_REPAINTS");
+  flashRepaints_ = flash != nullptr && std::string(flash) == "1";
   root_ = root->createElement();
   building_ = true;
   root_->mount(*this, nullptr, std::move(root));
@@ -115,9 +121,12 @@ const Image& Scene::renderFrame() {
     pointers_.refreshHover(*box);
     buildDirty();
   }
+  const Rect window = Rect::at({}, logicalSize_);
+  damage_ = box != nullptr ? damageTracker_.collect(*box, window) : std::vector<Rect>{};
   const PixelSize target = pixelsFor(logicalSize_, devicePixelRatio_);
   if (image_.width() != target.width || image_.height() != target.height) {
     image_ = Image(target.width, target.height);
+    damage_ = {window};
     const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
                          target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
     if (clipped && !warnedTooLarge_) {
@@ -128,8 +137,14 @@ const Image& Scene::renderFrame() {
     }
   }
   Canvas canvas(image_, devicePixelRatio_, shadows_);
-  canvas.fill(colors::white);
-  if (box != nullptr) box->paintTree(canvas);
+  for (const Rect& area : damage_) {
+    canvas.save();
+    canvas.clip(area);
+    canvas.fill(colors::white);
+    if (box != nullptr) box->paintTree(canvas);
+    if (flashRepaints_) canvas.fill(Color{0x40FF00FF});
+    canvas.restore();
+  }
   return image_;
 }
 

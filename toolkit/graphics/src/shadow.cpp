@@ -124,11 +124,7 @@ const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elev
   if (auto found = entries_->masks.find(key); found != entries_->masks.end()) return found->second;
 
   const ElevationShadows shadows = shadowsFor(elevation);
-  double margin = 0;
-  for (const ShadowLayer& layer : shadows.layers) {
-    margin = std::max(margin, layer.blur * 1.5 + std::abs(layer.spread) + layer.offsetY);
-  }
-  margin = std::ceil(margin);
+  const double margin = extent(elevation);
   const int pw = static_cast<int>(std::ceil((size.width + 2 * margin) * devicePixelRatio));
   const int ph = static_cast<int>(std::ceil((size.height + 2 * margin) * devicePixelRatio));
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
@@ -152,6 +148,15 @@ const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elev
   cairo_destroy(target);
   cairo_surface_set_device_scale(mask, devicePixelRatio, devicePixelRatio);
   return entries_->masks.emplace(key, Mask{mask, margin}).first->second;
+}
+
+double ShadowCache::extent(double elevation) {
+  if (elevation <= 0) return 0;
+  double margin = 0;
+  for (const ShadowLayer& layer : shadowsFor(quantised(elevation)).layers) {
+    margin = std::max(margin, layer.blur * 1.5 + std::abs(layer.spread) + layer.offsetY);
+  }
+  return std::ceil(margin);
 }
 
 void ShadowCache::paint(cairo_t* cr, const Mask& mask, Rect area) {

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <brindel/box.hpp>
+#include <cmath>
 
 namespace brindel {
 
 Box::~Box() {
+  if (damage_ != nullptr && paintedAt_) damage_->add(*paintedAt_);
   if (router_ != nullptr) router_->forget(this);
   if (focusRouter_ != nullptr) focusRouter_->forget(this);
   for (Box* child : children_) {
@@ -207,6 +209,74 @@ void FocusRouter::focus(Box* next) {
 
 void FocusRouter::forget(const Box* box) {
   if (focused_ == box) focused_ = nullptr;
+}
+
+namespace {
+
+Rect united(Rect a, Rect b) {
+  const double left = std::min(a.left, b.left);
+  const double top = std::min(a.top, b.top);
+  return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
+}
+
+std::optional<Rect> intersection(Rect a, Rect b) {
+  const double left = std::max(a.left, b.left);
+  const double top = std::max(a.top, b.top);
+  const double right = std::min(a.right(), b.right());
+  const double bottom = std::min(a.bottom(), b.bottom());
+  if (right <= left || bottom <= top) return std::nullopt;
+  return Rect{left, top, right - left, bottom - top};
+}
+
+bool overlaps(Rect a, Rect b) { return intersection(a, b).has_value(); }
+
+}  // namespace
+
+void DamageTracker::add(Rect area) {
+  if (!area.isEmpty()) areas_.push_back(area);
+}
+
+void DamageTracker::visit(Box& box, Offset origin) {
+  origin = origin + box.offset();
+  box.damage_ = this;
+  const Rect local = box.paintBounds();
+  const Rect now{origin.x + local.left, origin.y + local.top, local.width, local.height};
+  if (box.needsPaint_ || box.paintedAt_ != now) {
+    if (box.paintedAt_) add(*box.paintedAt_);
+    add(now);
+  }
+  box.needsPaint_ = false;
+  box.paintedAt_ = now;
+  for (Box* child : box.children()) visit(*child, origin);
+}
+
+std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
+  visit(root, {});
+  std::vector<Rect> merged;
+  for (const Rect& area : areas_) {
+    auto clipped = intersection(area, window);
+    if (!clipped) continue;
+    // Whole pixels, so that edges are painted whole at any scale.
+    Rect r{std::floor(clipped->left), std::floor(clipped->top), 0, 0};
+    r.width = std::ceil(clipped->right()) - r.left;
+    r.height = std::ceil(clipped->bottom()) - r.top;
+    merged.push_back(r);
+  }
+  areas_.clear();
+  // Overlapping rectangles become one, until none overlap.
+  for (bool again = true; again;) {
+    again = false;
+    for (std::size_t i = 0; i < merged.size() && !again; ++i) {
+      for (std::size_t j = i + 1; j < merged.size() && !again; ++j) {
+        if (overlaps(merged[i], merged[j])) {
+          merged[i] = united(merged[i], merged[j]);
+          merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
+          again = true;
+        }
+      }
+    }
+  }
+  return merged;
 }
 
 }  // namespace brindel

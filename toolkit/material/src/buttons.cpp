@@ -15,6 +15,7 @@ struct InkCircle {
   Offset centre;
   double radius;
   double opacity;
+  friend bool operator==(const InkCircle&, const InkCircle&) = default;
 };
 
 // The state overlay and the ripples, painted on a surface beneath its content.
@@ -45,9 +46,9 @@ class Ink final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& ink = static_cast<InkBox&>(box);
-    ink.overlay = overlay_;
-    ink.ink = ink_;
-    ink.circles = circles_;
+    ink.update(ink.overlay, overlay_);
+    ink.update(ink.ink, ink_);
+    ink.update(ink.circles, circles_);
   }
 
  private:

@@ -49,9 +49,10 @@ class GlyphLeaf final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& glyphBox = static_cast<GlyphBox&>(box);
+    if (glyphBox.glyph.outlines.data() != glyph_.outlines.data()) glyphBox.markNeedsPaint();
     glyphBox.glyph = glyph_;
-    glyphBox.color = color_;
-    glyphBox.extent = size_;
+    glyphBox.update(glyphBox.color, color_);
+    glyphBox.update(glyphBox.extent, size_);
   }
 
  private:

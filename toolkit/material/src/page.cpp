@@ -17,6 +17,7 @@ struct PageParts {
   bool body = false;
   bool bar = false;
   bool button = false;
+  friend bool operator==(PageParts, PageParts) = default;
 };
 
 class PageLayoutBox final : public Box {
@@ -65,7 +66,7 @@ class PageLayout final : public LeafDescription {
     return box;
   }
   void updateBox(Box& box, Context&) const override {
-    static_cast<PageLayoutBox&>(box).parts = parts_;
+    box.update(static_cast<PageLayoutBox&>(box).parts, parts_);
   }
   std::span<const DescriptionPtr> children() const override { return children_; }
 

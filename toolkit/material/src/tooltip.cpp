@@ -48,6 +48,7 @@ class BubbleBox final : public Box {
     place(*text, {left + padding.left, top + (bubble.height - textSize.height) / 2});
     return own;
   }
+  Rect paintBounds() const override { return visible_ ? bubble_ : Rect{}; }
   void paint(Canvas& canvas) const override {
     if (!visible_ || opacity <= 0) return;
     // The fading layer covers the bubble only, not the whole overlay.
@@ -80,9 +81,9 @@ class Bubble final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& bubble = static_cast<BubbleBox&>(box);
-    bubble.background = background_;
-    bubble.target = target_;
-    bubble.opacity = opacity_;
+    bubble.update(bubble.background, background_);
+    bubble.update(bubble.target, target_);
+    bubble.update(bubble.opacity, opacity_);
   }
   std::span<const DescriptionPtr> children() const override { return text_; }
 

@@ -124,7 +124,9 @@ std::unique_ptr<Box> Align::createBox(Context& context) const {
   updateBox(*box, context);
   return box;
 }
-void Align::updateBox(Box& box, Context&) const { as<AlignBox>(box).alignment = alignment_; }
+void Align::updateBox(Box& box, Context&) const {
+  box.update(as<AlignBox>(box).alignment, alignment_);
+}
 
 std::unique_ptr<Box> Column::createBox(Context& context) const {
   auto box = std::make_unique<ColumnBox>();
@@ -132,8 +134,8 @@ std::unique_ptr<Box> Column::createBox(Context& context) const {
   return box;
 }
 void Column::updateBox(Box& box, Context&) const {
-  as<ColumnBox>(box).main = options_.mainAxisAlignment;
-  as<ColumnBox>(box).cross = options_.crossAxisAlignment;
+  box.update(as<ColumnBox>(box).main, options_.mainAxisAlignment);
+  box.update(as<ColumnBox>(box).cross, options_.crossAxisAlignment);
 }
 
 std::unique_ptr<Box> Padding::createBox(Context& context) const {
@@ -141,7 +143,9 @@ std::unique_ptr<Box> Padding::createBox(Context& context) const {
   updateBox(*box, context);
   return box;
 }
-void Padding::updateBox(Box& box, Context&) const { as<PaddingBox>(box).insets = insets_; }
+void Padding::updateBox(Box& box, Context&) const {
+  box.update(as<PaddingBox>(box).insets, insets_);
+}
 
 std::unique_ptr<Box> Sized::createBox(Context& context) const {
   auto box = std::make_unique<SizedBox>();
@@ -149,8 +153,8 @@ std::unique_ptr<Box> Sized::createBox(Context& context) const {
   return box;
 }
 void Sized::updateBox(Box& box, Context&) const {
-  as<SizedBox>(box).width = options_.width;
-  as<SizedBox>(box).height = options_.height;
+  box.update(as<SizedBox>(box).width, options_.width);
+  box.update(as<SizedBox>(box).height, options_.height);
 }
 
 std::unique_ptr<Box> Stack::createBox(Context&) const { return std::make_unique<StackBox>(); }

@@ -20,6 +20,7 @@ class SurfaceBox final : public Box {
     paintChildren(canvas);
     canvas.restore();
   }
+  Rect paintBounds() const override { return bounds().inflate(ShadowCache::extent(elevation)); }
   bool hitsSelf(Offset local) const override {
     if (shape.kind != Shape::Kind::circle) return true;
     const Offset d = local - bounds().centre();
@@ -38,9 +39,9 @@ std::unique_ptr<Box> Surface::createBox(Context& context) const {
 
 void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
-  surface.color = options_.color;
-  surface.shape = options_.shape;
-  surface.elevation = options_.elevation;
+  surface.update(surface.color, options_.color);
+  surface.update(surface.shape, options_.shape);
+  surface.update(surface.elevation, options_.elevation);
 }
 
 }  // namespace brindel

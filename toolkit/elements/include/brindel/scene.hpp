@@ -42,6 +42,8 @@ class Scene {
   // Builds what is dirty, lays out and paints; the image is logical size x device pixel ratio.
   const Image& renderFrame();
   const Image& lastFrame() const { return image_; }
+  // The window rectangles (logical px) the last frame painted; the rest is as before.
+  const std::vector<Rect>& lastDamage() const { return damage_; }
   const std::string& title() const { return title_; }
   Size logicalSize() const { return logicalSize_; }
   double devicePixelRatio() const { return devicePixelRatio_; }
@@ -66,6 +68,7 @@ class Scene {
   Animations animations_;
   PointerRouter pointers_;
   FocusRouter focus_;
+  DamageTracker damageTracker_;
   ShadowCache shadows_;
 
   Size logicalSize_;
@@ -75,6 +78,8 @@ class Scene {
   std::vector<Element*> dirty_;
   bool building_ = false;
   bool warnedTooLarge_ = false;
+  bool flashRepaints_ = false;
+  std::vector<Rect> damage_;
   bool needsFrame_ = true;
   std::unique_ptr<Element> root_;
 };

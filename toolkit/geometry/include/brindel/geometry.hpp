@@ -43,6 +43,9 @@ struct Rect {
     return p.x >= left && p.x < right() && p.y >= top && p.y < bottom();
   }
   constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
+  constexpr Rect inflate(double by) const {
+    return {left - by, top - by, width + 2 * by, height + 2 * by};
+  }
   friend constexpr bool operator==(Rect, Rect) = default;
 };
 
@@ -53,6 +56,7 @@ struct EdgeInsets {
   double bottom = 0;
 
   static constexpr EdgeInsets all(double v) { return {v, v, v, v}; }
+  friend constexpr bool operator==(EdgeInsets, EdgeInsets) = default;
   constexpr double horizontal() const { return left + right; }
   constexpr double vertical() const { return top + bottom; }
 };

@@ -74,6 +74,8 @@ class ShadowCache {
   struct Mask;
   const Mask& lookup(Size size, Shape shape, double elevation, double devicePixelRatio);
   static void paint(cairo_t* cr, const Mask& mask, Rect area);
+  // How far beyond its shape a shadow of `elevation` reaches.
+  static double extent(double elevation);
 
  private:
   struct Entries;

@@ -6,9 +6,11 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 namespace brindel {
 
@@ -75,7 +77,8 @@ class Window {
     title_ = title;
     SDL_SetWindowTitle(window_, title.c_str());
   }
-  void present(const Image& image) {
+  // Copies the damaged window rectangles (logical px) of `image` to the window and shows them.
+  void present(const Image& image, const std::vector<Rect>& damage, double ratio) {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr)
       exitWithError(std::string("cannot draw into the window: ") + SDL_GetError());
@@ -85,9 +88,18 @@ class Window {
         SDL_PIXELFORMAT_ARGB8888);
     if (frame == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
     SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(frame, nullptr, target, nullptr);
+    std::vector<SDL_Rect> rects;
+    for (const Rect& r : damage) {
+      const int left = static_cast<int>(std::floor(r.left * ratio));
+      const int top = static_cast<int>(std::floor(r.top * ratio));
+      SDL_Rect pixels{left, top, static_cast<int>(std::ceil(r.right() * ratio)) - left,
+                      static_cast<int>(std::ceil(r.bottom() * ratio)) - top};
+      SDL_Rect to = pixels;
+      SDL_BlitSurface(frame, &pixels, target, &to);
+      rects.push_back(pixels);
+    }
     SDL_FreeSurface(frame);
-    SDL_UpdateWindowSurface(window_);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
   }
 
  private:
@@ -247,6 +259,9 @@ void start(DescriptionPtr root) {
                 window.devicePixelRatio());
     LoopState loop;
     Cursors cursors;
+    // For start-up measurements: end as soon as the first frame is on the screen.
+    const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
+    const bool exitAfterFirstFrame = exitEarly != nullptr && std::string(exitEarly) == "1";
     while (!loop.quit) {
       // Everything already queued is handled before composing, so presses that arrive
       // together all count before the next frame.
@@ -258,11 +273,17 @@ void start(DescriptionPtr root) {
       if (loop.quit) break;
       cursors.show(scene.cursor());
       if (scene.needsFrame() || scene.animating()) {
-        window.present(scene.renderFrame());
+        const Image& frame = scene.renderFrame();
+        // After an expose the window needs all of it, not only what changed.
+        const Rect all = Rect::at({}, scene.logicalSize());
+        window.present(frame, loop.exposed ? std::vector{all} : scene.lastDamage(),
+                       scene.devicePixelRatio());
         window.setTitle(scene.title());
         loop.exposed = false;
+        if (exitAfterFirstFrame) break;
       } else if (loop.exposed) {
-        window.present(scene.lastFrame());
+        window.present(scene.lastFrame(), {Rect::at({}, scene.logicalSize())},
+                       scene.devicePixelRatio());
         loop.exposed = false;
       }
     }

@@ -8,6 +8,7 @@
 
 namespace brindel {
 
+class DamageTracker;
 class FocusRouter;
 class PointerRouter;
 
@@ -37,6 +38,17 @@ class Box {
   Offset globalToLocal(Offset global) const;
 
   void setChildren(std::vector<Box*> children);
+
+  // Sets a property that shows on screen; a changed value makes the box repaint.
+  template <class T, class V>
+  void update(T& property, V&& value) {
+    if (property == value) return;
+    property = std::forward<V>(value);
+    needsPaint_ = true;
+  }
+  void markNeedsPaint() { needsPaint_ = true; }
+  // Where this box draws, in its own coordinates: its bounds, plus a shadow or less for some.
+  virtual Rect paintBounds() const { return bounds(); }
   const std::vector<Box*>& children() const { return children_; }
 
   // Pointer input for boxes that ask for it; the router delivers events in global coordinates.
@@ -73,6 +85,10 @@ class Box {
  private:
   friend class PointerRouter;
   friend class FocusRouter;
+  friend class DamageTracker;
+  bool needsPaint_ = true;
+  std::optional<Rect> paintedAt_;  // window rectangle of the last paint, once painted
+  DamageTracker* damage_ = nullptr;
   Box* parent_ = nullptr;
   std::vector<Box*> children_;
   Size size_;
@@ -112,6 +128,23 @@ class PointerRouter {
   std::vector<Box*> hovered_;
   Offset lastPosition_;
   bool pointerInside_ = false;
+};
+
+// What must be painted again: the old and new places of boxes that changed, moved, came or went.
+class DamageTracker {
+ public:
+  DamageTracker() = default;
+  DamageTracker(const DamageTracker&) = delete;
+  DamageTracker& operator=(const DamageTracker&) = delete;
+
+  // Walks the laid-out tree and returns the damaged window rectangles (merged, clipped to
+  // `window`), then forgets them.
+  std::vector<Rect> collect(Box& root, Rect window);
+  void add(Rect area);
+
+ private:
+  void visit(Box& box, Offset origin);
+  std::vector<Rect> areas_;
 };
 
 // Keyboard focus: which box has it, Tab and Shift+Tab to move it through the focusable boxes in

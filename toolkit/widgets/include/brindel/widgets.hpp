@@ -53,6 +53,7 @@ struct Alignment {
   double y = 0;
   static constexpr Alignment centre() { return {0, 0}; }
   static constexpr Alignment centreStart() { return {-1, 0}; }
+  friend constexpr bool operator==(Alignment, Alignment) = default;
 };
 
 class Align : public LeafDescription {
