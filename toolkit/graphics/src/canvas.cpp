@@ -55,6 +55,12 @@ void Canvas::translate(Offset by) { cairo_translate(cr_, by.x, by.y); }
 
 void Canvas::clip(Rect area) { clip(area, Shape::rectangle()); }
 
+Rect Canvas::clipBounds() const {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
 void Canvas::clip(Rect area, Shape shape) {
   detail::tracePath(cr_, area, shape);
   cairo_clip(cr_);

@@ -26,9 +26,19 @@ Size Box::performLayout(const Constraints& constraints) {
   return child->layout(constraints);
 }
 
+namespace {
+
+bool intersects(Rect a, Rect b) {
+  return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
+}
+
+}  // namespace
+
 void Box::paintTree(Canvas& canvas) const {
   canvas.save();
   canvas.translate(offset_);
+  // Nothing of this subtree reaches the area being repainted.
+  if (!intersects(canvas.clipBounds(), subtreePaint_)) return canvas.restore();
   if (clipsChildren()) canvas.clip(bounds());
   paint(canvas);
   canvas.restore();
@@ -236,7 +246,7 @@ void DamageTracker::add(Rect area) {
   if (!area.isEmpty()) areas_.push_back(area);
 }
 
-void DamageTracker::visit(Box& box, Offset origin) {
+Rect DamageTracker::visit(Box& box, Offset origin) {
   origin = origin + box.offset();
   box.damage_ = this;
   const Rect local = box.paintBounds();
@@ -247,7 +257,15 @@ void DamageTracker::visit(Box& box, Offset origin) {
   }
   box.needsPaint_ = false;
   box.paintedAt_ = now;
-  for (Box* child : box.children()) visit(*child, origin);
+  Rect subtree = local;
+  for (Box* child : box.children()) {
+    Rect below = visit(*child, origin);
+    below.left += child->offset().x;
+    below.top += child->offset().y;
+    subtree = subtree.isEmpty() ? below : below.isEmpty() ? subtree : united(subtree, below);
+  }
+  box.subtreePaint_ = box.clipsChildren() ? local : subtree;
+  return box.subtreePaint_;
 }
 
 std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {

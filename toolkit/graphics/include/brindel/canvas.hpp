@@ -44,6 +44,8 @@ class Canvas {
   void translate(Offset by);
   void clip(Rect area);
   void clip(Rect area, Shape shape);
+  // The area drawing can still reach, in the current coordinates.
+  Rect clipBounds() const;
   // What is drawn between these two is composited at `opacity`.
   void beginLayer();
   void endLayer(double opacity);

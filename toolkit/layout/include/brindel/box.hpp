@@ -88,6 +88,7 @@ class Box {
   friend class DamageTracker;
   bool needsPaint_ = true;
   std::optional<Rect> paintedAt_;  // window rectangle of the last paint, once painted
+  Rect subtreePaint_;              // where this box and all below it paint, in its coordinates
   DamageTracker* damage_ = nullptr;
   Box* parent_ = nullptr;
   std::vector<Box*> children_;
@@ -143,7 +144,7 @@ class DamageTracker {
   void add(Rect area);
 
  private:
-  void visit(Box& box, Offset origin);
+  Rect visit(Box& box, Offset origin);
   std::vector<Rect> areas_;
 };
 

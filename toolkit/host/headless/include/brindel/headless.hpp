@@ -58,6 +58,7 @@ class HeadlessHost {
   const Image& frame() const { return scene_->lastFrame(); }
   int framesRendered() const { return frames_; }
   Scene& scene() { return *scene_; }
+  FakeClock& clock() { return clock_; }
   const std::string& title() const { return scene_->title(); }
 
  private:
