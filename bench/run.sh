@@ -19,12 +19,16 @@ for n in $(seq 241 290); do
 done
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+running=""
+trap 'kill $running $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
-cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
+cpu_ns() {
+  [ -e "/proc/$1/schedstat" ] || { echo "the program ended early: $(cat "$work"/*.log)" >&2; exit 1; }
+  awk '{print $1}' "/proc/$1/schedstat"
+}
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v+n}' "/proc/$1/status"; }
 
@@ -40,8 +44,9 @@ startup() {
 # CPU per click over 200 clicks (ripples and all), then CPU and wake-ups over 5 s of idling.
 clicks() {
   local program=$1 name=$2 caption=$3 pid window c0 c1 t0 t1 w0 w1
-  "$program" >/dev/null 2>&1 &
+  "$program" >"$work/$name.log" 2>&1 &
   pid=$!
+  running=$pid
   window=""
   for _ in $(seq 100); do
     window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1 || true)
@@ -61,6 +66,7 @@ clicks() {
   echo "$((t1 - t0)) $((w1 - w0))" >>"$work/idle_$name"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  running=""
 }
 
 for _ in $(seq "$rounds"); do

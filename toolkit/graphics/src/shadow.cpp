@@ -58,8 +58,54 @@ ElevationShadows shadowsFor(double elevation) {
   return elevationTable.back();
 }
 
-// Shadows a quarter of a unit apart look the same; this bounds the masks an animation makes.
-double quantised(double elevation) { return std::round(elevation * 4) / 4; }
+// Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
+// bound the masks an animated elevation makes.
+double quantised(double elevation) { return std::round(elevation); }
+
+// One axis of a blurred rectangle: the covered span [from, to) of `length` pixels, blurred.
+std::vector<float> blurredSpan(int length, double from, double to, double sigma) {
+  std::vector<float> profile(static_cast<std::size_t>(length));
+  for (int i = 0; i < length; ++i) {
+    profile[i] =
+        static_cast<float>(std::clamp(std::min(i + 1.0, to) - std::max(double(i), from), 0.0, 1.0));
+  }
+  const int radius = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+  if (radius <= 0) return profile;
+  std::vector<float> next(profile.size());
+  const float window = 2.0f * radius + 1;
+  for (int pass = 0; pass < 3; ++pass) {
+    float sum = 0;
+    auto at = [&](int i) { return (i < 0 || i >= length) ? 0.0f : profile[i]; };
+    for (int i = -radius; i <= radius; ++i) sum += at(i);
+    for (int i = 0; i < length; ++i) {
+      next[i] = sum / window;
+      sum += at(i + radius + 1) - at(i - radius);
+    }
+    profile.swap(next);
+  }
+  return profile;
+}
+
+// A rectangle's shadow is the product of two blurred spans, which costs far less than blurring
+// the whole mask (the top app bar's is as wide as the window).
+void rectangleShadow(cairo_surface_t* a8, Rect area, double sigma, double opacity, double scale) {
+  cairo_surface_flush(a8);
+  const int w = cairo_image_surface_get_width(a8);
+  const int h = cairo_image_surface_get_height(a8);
+  const int stride = cairo_image_surface_get_stride(a8);
+  std::uint8_t* data = cairo_image_surface_get_data(a8);
+  const auto across = blurredSpan(w, area.left * scale, area.right() * scale, sigma);
+  const auto down = blurredSpan(h, area.top * scale, area.bottom() * scale, sigma);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const float layer = across[x] * down[y] * static_cast<float>(opacity);
+      const float below = row[x] / 255.0f;
+      row[x] = static_cast<std::uint8_t>(std::lround((below + layer * (1 - below)) * 255));
+    }
+  }
+  cairo_surface_mark_dirty(a8);
+}
 
 // One pass of a running-sum box blur of `radius` along rows (step 1) or columns (step stride).
 void boxBlur(std::vector<std::uint8_t>& pixels, int lines, int length, int lineStep, int step,
@@ -130,6 +176,13 @@ const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elev
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
   cairo_t* target = cairo_create(mask);
   for (const ShadowLayer& layer : shadows.layers) {
+    if (shape.kind == Shape::Kind::rectangle) {
+      const Rect spreadArea{margin - layer.spread, margin - layer.spread + layer.offsetY,
+                            size.width + 2 * layer.spread, size.height + 2 * layer.spread};
+      rectangleShadow(mask, spreadArea, layer.blur / 2 * devicePixelRatio, layer.opacity,
+                      devicePixelRatio);
+      continue;
+    }
     cairo_surface_t* single = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
     cairo_t* cr = cairo_create(single);
     cairo_scale(cr, devicePixelRatio, devicePixelRatio);
