@@ -13,16 +13,10 @@ work=$(mktemp -d)
 [ -x "$ours" ] && [ -x "$bare" ] ||
   cmake --build "$root/build" --target brindel-demo bare-baseline >/dev/null
 
-display=""
-for n in $(seq 241 290); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb.sh"
+start_xvfb 1280x1024x24 "/dev/null"
 running=""
 trap 'kill $running $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 cpu_ns() {

@@ -10,15 +10,10 @@ mkdir -p "$out"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-display=""
-for n in $(seq 141 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb "$display" -screen 0 2048x1536x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+start_xvfb 2048x1536x24 "$out/xvfb.log"
 app=""
-export DISPLAY=$display WINEPREFIX=$out/wineprefix WINEDEBUG=-all
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 wine=/usr/lib/wine/wine64
 cleanup() {
@@ -27,8 +22,6 @@ cleanup() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
 
 set_dpi() {
   local dpi=$1
