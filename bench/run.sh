@@ -13,7 +13,7 @@ work=$(mktemp -d)
 [ -x "$ours" ] && [ -x "$bare" ] ||
   cmake --build "$root/build" --target brindel-demo bare-baseline >/dev/null
 
-source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 start_xvfb 1280x1024x24 "/dev/null"
 running=""
 trap 'kill $running $xvfb 2>/dev/null; rm -rf "$work"' EXIT
@@ -41,12 +41,7 @@ clicks() {
   "$program" >"$work/$name.log" 2>&1 &
   pid=$!
   running=$pid
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
+  wait_for_window "$caption" "$pid" "$work/$name.log"
   xdotool mousemove --window "$window" 756 556
   sleep 1
   c0=$(cpu_ns "$pid")

@@ -9,9 +9,7 @@ demo=$1 render=$2 close_window=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_xvfb 1280x1024x24 "$out/xvfb.log"
 app=""
 cleanup() {
@@ -23,13 +21,7 @@ trap cleanup EXIT
 launch() {
   "$demo" >"$out/app.log" 2>&1 &
   app=$!
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && return 0
-    sleep 0.1
-  done
-  fail "no window appeared"
+  wait_for_window "Brindel Demo" "$app" "$out/app.log"
 }
 
 close_expecting_zero() {

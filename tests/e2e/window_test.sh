@@ -7,9 +7,7 @@ set -euo pipefail
 demo=$1 render=$2 close_window=$3 out=$4
 mkdir -p "$out"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_xvfb 1280x1024x24 "$out/xvfb.log"
 app=""
 cleanup() {
@@ -20,15 +18,7 @@ trap cleanup EXIT
 
 "$demo" >"$out/app.log" 2>&1 &
 app=$!
-window=""
-# Generous: CI may be building the Windows libraries on both cores meanwhile.
-for _ in $(seq 300); do
-  window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || fail "the program exited early: $(cat "$out/app.log")"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window with the caption 'Brindel Demo' appeared in 30 s: $(cat "$out/app.log")"
+wait_for_window "Brindel Demo" "$app" "$out/app.log"
 caption=$(xdotool getwindowname "$window")
 [ "$caption" = "Brindel Demo" ] || fail "caption is '$caption'"
 eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -8,9 +8,7 @@ exe=$1 render=$2 close_window=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_xvfb 2048x1536x24 "$out/xvfb.log"
 app=""
 export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
@@ -36,13 +34,7 @@ run_at_scale() {
   set_dpi "$dpi"
   "$wine" "$exe" >"$out/app_$scale.log" 2>&1 &
   app=$!
-  local window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window 'Brindel Demo' at ${scale}00%"
+  wait_for_window "Brindel Demo" "" "$out/app_$scale.log"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ] ||

@@ -45,13 +45,13 @@ quiet() {
 
 # The upstream tarball of a pinned source package, unpacked into $work/<package>.
 fetch() {
-  local spec=$1 name=${1%%=*}
+  local pinned=$1 name=${1%%=*}
   mkdir -p "$work/download/$name"
   # A Debian tarball that is no longer served fails the call; the upstream one is all we use.
-  (cd "$work/download/$name" && apt-get source --download-only -qq "$spec" >/dev/null 2>&1) || true
+  (cd "$work/download/$name" && apt-get source --download-only -qq "$pinned" >/dev/null 2>&1) || true
   local orig
   orig=$(ls "$work/download/$name"/*.orig.tar.* 2>/dev/null | grep -v -- '-ft2\|\.asc$' | head -n 1 || true)
-  [ -n "$orig" ] || { echo "cannot download the source of $spec (is a deb-src entry set up?)" >&2; exit 1; }
+  [ -n "$orig" ] || { echo "cannot download the source of $pinned (is a deb-src entry set up?)" >&2; exit 1; }
   mkdir -p "$work/$name"
   tar -xf "$orig" -C "$work/$name" --strip-components=1
   echo "$work/$name"

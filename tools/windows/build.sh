@@ -6,9 +6,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 prefix=$("$root/tools/windows/build-deps.sh" | tail -n 1)
 export BRINDEL_WINDOWS_PREFIX=$prefix
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-cmake -S "$root" -B "$root/build-windows" -G Ninja \
+# A build folder made against another prefix keeps that prefix's library paths in its cache.
+out=$root/build-windows
+[ "$(cat "$out/.prefix" 2>/dev/null)" = "$prefix" ] || rm -rf "$out"
+cmake -S "$root" -B "$out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DBRINDEL_TESTS=OFF >/dev/null
-cmake --build "$root/build-windows" --target brindel-demo
-x86_64-w64-mingw32-strip "$root/build-windows/brindel-demo.exe"
-echo "$root/build-windows/brindel-demo.exe"
+  -DBRINDEL_TESTS=OFF >&2
+echo "$prefix" >"$out/.prefix"
+# Progress goes to stderr: the last line on stdout is the executable's path.
+cmake --build "$out" --target brindel-demo >&2
+x86_64-w64-mingw32-strip "$out/brindel-demo.exe"
+echo "$out/brindel-demo.exe"

@@ -1,0 +1,35 @@
+# Sourced by the scripts that drive a real window: how they fail, their X server, and waiting for
+# a program's window.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts Xvfb on a display it picks itself (so that servers started at the same time never
+# collide), exports DISPLAY and sets $xvfb to its pid.
+#   start_xvfb WIDTHxHEIGHTxDEPTH LOG
+start_xvfb() {
+  local screen=$1 log=$2 fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
+  xvfb=$!
+  local number=""
+  read -r -t 20 number <"$fifo" || true
+  rm -f "$fifo"
+  [ -n "$number" ] || fail "Xvfb did not start: $(cat "$log")"
+  export DISPLAY=":$number"
+}
+
+# Sets $window to the window captioned exactly CAPTION, waiting up to 30 s (CI may be building on
+# both cores meanwhile) while the process PID lives; its output is in LOG.
+#   wait_for_window CAPTION PID LOG
+wait_for_window() {
+  local caption=$1 pid=$2 log=$3
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "^$caption\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$log")"
+    sleep 0.1
+  done
+  fail "no window '$caption' appeared in 30 s: $(cat "$log")"
+}
