@@ -66,24 +66,32 @@ park
 expect_screen 10000 800 600 after_10000
 echo "9,900 clicks sent in $(echo "$(date +%s.%N) - $start" | bc) s"
 rss_10000=$(rss_kib)
-# The first bursts warm caches up to their bounds and lift the allocator's high-water mark (the
-# more input waits, the higher); after that, presses must cost no memory at all.
-burst() {
+# A flood leaves SDL's event queue as large as the most events that waited at once (about 20,000
+# for 10,000 clicks, some 5 MB), and SDL keeps those entries; that follows the backlog, not the
+# presses. Whether presses themselves cost memory is measured with clicks paced so that none
+# wait: two batches of 2,000 after the floods, and the second must add nothing.
+xdotool mousemove --window "$window" 756 556
+xdotool click --repeat 10000 --delay 0 1
+park
+expect_screen 20000 800 600 after_20000
+rss_20000=$(rss_kib)
+paced() {
   xdotool mousemove --window "$window" 756 556
-  xdotool click --repeat 10000 --delay 0 1
+  xdotool click --repeat 2000 --delay 2 1
   park
   expect_screen "$1" 800 600 "after_$1"
 }
-burst 20000
-rss_20000=$(rss_kib)
-burst 30000
-rss_30000=$(rss_kib)
-echo "resident memory (KiB) after 100 clicks: $rss_100; 10000: $rss_10000; 20000: $rss_20000; 30000: $rss_30000"
+paced 22000
+rss_22000=$(rss_kib)
+paced 24000
+rss_24000=$(rss_kib)
+echo "resident memory (KiB) after 100 clicks: $rss_100; 10000: $rss_10000; 20000: $rss_20000;" \
+  "22000: $rss_22000; 24000: $rss_24000"
 if [ "${BRINDEL_SANITIZED:-}" = 1 ]; then
   echo "(sanitized build: AddressSanitizer's quarantine holds freed memory; LeakSanitizer checks at exit)"
 else
-  [ $((rss_30000 - rss_20000)) -le 512 ] ||
-    fail "memory grew by $((rss_30000 - rss_20000)) KiB over the third 10000 presses"
+  [ $((rss_24000 - rss_22000)) -le 128 ] ||
+    fail "memory grew by $((rss_24000 - rss_22000)) KiB over 2000 paced presses"
 fi
 
 # Resizes as fast as they can be sent, from 1x1 to 5000x4000, then a last ordinary size.
@@ -97,7 +105,7 @@ for _ in $(seq 300); do
 done
 xdotool windowsize "$window" 1 1
 xdotool windowsize "$window" 640 480
-expect_screen 30000 640 480 after_resizes
+expect_screen 24000 640 480 after_resizes
 
 xdotool mousemove --window "$window" 596 436 click 1
 close_expecting_zero "during a ripple"
