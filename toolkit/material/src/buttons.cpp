@@ -40,9 +40,7 @@ class Ink final : public LeafDescription {
   Ink(Color overlay, Color ink, std::vector<InkCircle> circles)
       : overlay_(overlay), ink_(ink), circles_(std::move(circles)) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
-    auto box = std::make_unique<InkBox>();
-    updateBox(*box, context);
-    return box;
+    return updatedBox<InkBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
     auto& ink = static_cast<InkBox&>(box);

@@ -43,9 +43,7 @@ class GlyphLeaf final : public LeafDescription {
   GlyphLeaf(IconGlyph glyph, double size, Color color)
       : glyph_(glyph), size_(size), color_(color) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
-    auto box = std::make_unique<GlyphBox>();
-    updateBox(*box, context);
-    return box;
+    return updatedBox<GlyphBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
     auto& glyphBox = static_cast<GlyphBox&>(box);

@@ -61,9 +61,7 @@ class PageLayout final : public LeafDescription {
     }
   }
   std::unique_ptr<Box> createBox(Context& context) const override {
-    auto box = std::make_unique<PageLayoutBox>();
-    updateBox(*box, context);
-    return box;
+    return updatedBox<PageLayoutBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
     box.update(static_cast<PageLayoutBox&>(box).parts, parts_);

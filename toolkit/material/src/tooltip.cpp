@@ -75,9 +75,7 @@ class Bubble final : public LeafDescription {
         target_(std::move(target)),
         opacity_(opacity) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
-    auto box = std::make_unique<BubbleBox>();
-    updateBox(*box, context);
-    return box;
+    return updatedBox<BubbleBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
     auto& bubble = static_cast<BubbleBox&>(box);

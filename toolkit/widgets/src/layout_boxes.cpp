@@ -120,18 +120,14 @@ B& as(Box& box) {
 }  // namespace
 
 std::unique_ptr<Box> Align::createBox(Context& context) const {
-  auto box = std::make_unique<AlignBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<AlignBox>(context);
 }
 void Align::updateBox(Box& box, Context&) const {
   box.update(as<AlignBox>(box).alignment, alignment_);
 }
 
 std::unique_ptr<Box> Column::createBox(Context& context) const {
-  auto box = std::make_unique<ColumnBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<ColumnBox>(context);
 }
 void Column::updateBox(Box& box, Context&) const {
   box.update(as<ColumnBox>(box).main, options_.mainAxisAlignment);
@@ -139,18 +135,14 @@ void Column::updateBox(Box& box, Context&) const {
 }
 
 std::unique_ptr<Box> Padding::createBox(Context& context) const {
-  auto box = std::make_unique<PaddingBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<PaddingBox>(context);
 }
 void Padding::updateBox(Box& box, Context&) const {
   box.update(as<PaddingBox>(box).insets, insets_);
 }
 
 std::unique_ptr<Box> Sized::createBox(Context& context) const {
-  auto box = std::make_unique<SizedBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<SizedBox>(context);
 }
 void Sized::updateBox(Box& box, Context&) const {
   box.update(as<SizedBox>(box).width, options_.width);

@@ -95,9 +95,7 @@ class FocusBox final : public Box {
 }  // namespace
 
 std::unique_ptr<Box> Focus::createBox(Context& context) const {
-  auto box = std::make_unique<FocusBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<FocusBox>(context);
 }
 
 void Focus::updateBox(Box& box, Context&) const {
@@ -108,9 +106,7 @@ void Focus::updateBox(Box& box, Context&) const {
 }
 
 std::unique_ptr<Box> PointerArea::createBox(Context& context) const {
-  auto box = std::make_unique<PointerAreaBox>(context.timers());
-  updateBox(*box, context);
-  return box;
+  return updatedBox<PointerAreaBox>(context, context.timers());
 }
 
 void PointerArea::updateBox(Box& box, Context&) const {

@@ -32,9 +32,7 @@ class SurfaceBox final : public Box {
 }  // namespace
 
 std::unique_ptr<Box> Surface::createBox(Context& context) const {
-  auto box = std::make_unique<SurfaceBox>();
-  updateBox(*box, context);
-  return box;
+  return updatedBox<SurfaceBox>(context);
 }
 
 void Surface::updateBox(Box& box, Context&) const {

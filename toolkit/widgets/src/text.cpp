@@ -48,9 +48,7 @@ DescriptionPtr Text::build(Context& context) const {
 }
 
 std::unique_ptr<Box> Paragraph::createBox(Context& context) const {
-  auto box = std::make_unique<ParagraphBox>(context.text());
-  updateBox(*box, context);
-  return box;
+  return updatedBox<ParagraphBox>(context, context.text());
 }
 
 void Paragraph::updateBox(Box& box, Context&) const {

@@ -64,6 +64,15 @@ class LeafDescription : public Description {
   virtual void updateBox(Box& box, Context& context) const = 0;
   virtual std::span<const DescriptionPtr> children() const { return {}; }
   std::unique_ptr<Element> createElement() const final;
+
+ protected:
+  // What createBox usually is: a new box of type B, brought up to date with this description.
+  template <class B, class... Args>
+  std::unique_ptr<Box> updatedBox(Context& context, Args&&... args) const {
+    auto box = std::make_unique<B>(std::forward<Args>(args)...);
+    updateBox(*box, context);
+    return box;
+  }
 };
 
 // A value made available to every description below: the theme, the locale, text styles.

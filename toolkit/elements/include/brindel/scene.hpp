@@ -53,7 +53,6 @@ class Scene {
   void scheduleBuild(Element& element);
   void forget(Element& element);
   bool isBuilding() const { return building_; }
-  void requestFrame() { needsFrame_ = true; }
   TextEngine& text() { return *text_; }
   Timers& timers() { return timers_; }
   Animations& animations() { return animations_; }

@@ -55,7 +55,6 @@ struct EdgeInsets {
   double right = 0;
   double bottom = 0;
 
-  static constexpr EdgeInsets all(double v) { return {v, v, v, v}; }
   friend constexpr bool operator==(EdgeInsets, EdgeInsets) = default;
   constexpr double horizontal() const { return left + right; }
   constexpr double vertical() const { return top + bottom; }
