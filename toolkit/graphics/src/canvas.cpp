@@ -1,7 +1,9 @@
 #include <cairo.h>
 
+#include <cmath>
 #include <numbers>
 
+#include "circles.hpp"
 #include "path.hpp"
 
 namespace brindel {
@@ -10,6 +12,27 @@ namespace {
 
 void setSource(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+}
+
+// The canvas only ever scales (by the device pixel ratio) and translates.
+detail::PixelCircle toPixels(cairo_t* cr, Offset centre, double radius, double opacity = 1) {
+  double x = centre.x;
+  double y = centre.y;
+  double r = radius;
+  double unused = 0;
+  cairo_user_to_device(cr, &x, &y);
+  cairo_user_to_device_distance(cr, &r, &unused);
+  return {x, y, r, opacity};
+}
+
+// The clip's bounding box in whole pixels.
+detail::PixelBounds clipPixels(cairo_t* cr) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_user_to_device(cr, &x1, &y1);
+  cairo_user_to_device(cr, &x2, &y2);
+  return {static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
+          static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))};
 }
 
 }  // namespace
@@ -49,8 +72,15 @@ Canvas::~Canvas() {
   cairo_surface_flush(cairo_get_target(cr_));
 }
 
-void Canvas::save() { cairo_save(cr_); }
-void Canvas::restore() { cairo_restore(cr_); }
+void Canvas::save() {
+  cairo_save(cr_);
+  shapeClips_.push_back(shapeClips_.back());
+}
+
+void Canvas::restore() {
+  cairo_restore(cr_);
+  if (shapeClips_.size() > 1) shapeClips_.pop_back();
+}
 void Canvas::translate(Offset by) { cairo_translate(cr_, by.x, by.y); }
 
 void Canvas::clip(Rect area) { clip(area, Shape::rectangle()); }
@@ -64,21 +94,66 @@ Rect Canvas::clipBounds() const {
 void Canvas::clip(Rect area, Shape shape) {
   detail::tracePath(cr_, area, shape);
   cairo_clip(cr_);
+  ShapeClip& current = shapeClips_.back();
+  if (shape.kind == Shape::Kind::rectangle) return;
+  if (shape.kind == Shape::Kind::circle && current.kind == ShapeClip::Kind::none) {
+    const detail::PixelCircle c =
+        toPixels(cr_, area.centre(), std::min(area.width, area.height) / 2);
+    current = {ShapeClip::Kind::circle, c.x, c.y, c.radius};
+  } else {
+    current.kind = ShapeClip::Kind::irregular;
+  }
 }
 
-void Canvas::beginLayer() { cairo_push_group(cr_); }
+// A layer is a cairo group of its own, which only cairo draws into.
+void Canvas::beginLayer() {
+  cairo_push_group(cr_);
+  shapeClips_.push_back({ShapeClip::Kind::irregular});
+}
 
 void Canvas::endLayer(double opacity) {
   cairo_pop_group_to_source(cr_);
   cairo_paint_with_alpha(cr_, opacity);
+  if (shapeClips_.size() > 1) shapeClips_.pop_back();
 }
 
-void Canvas::fillCircle(Offset centre, double radius, Color color) {
-  if (radius <= 0) return;
-  cairo_new_sub_path(cr_);
-  cairo_arc(cr_, centre.x, centre.y, radius, 0, 2 * std::numbers::pi);
-  setSource(cr_, color);
-  cairo_fill(cr_);
+bool Canvas::drawsPixelsDirectly() const {
+  return shapeClips_.back().kind != ShapeClip::Kind::irregular &&
+         cairo_get_group_target(cr_) == cairo_get_target(cr_);
+}
+
+void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) const {
+  std::vector<detail::PixelCircle> pixels;
+  pixels.reserve(circles.size());
+  for (const Circle& c : circles) pixels.push_back(toPixels(cr_, c.centre, c.radius, c.opacity));
+  const ShapeClip& shape = shapeClips_.back();
+  std::optional<detail::PixelCircle> clip;
+  if (shape.kind == ShapeClip::Kind::circle) clip = {shape.x, shape.y, shape.radius};
+  detail::fillCircles(cairo_get_target(cr_), clipPixels(cr_), pixels, color, clip);
+}
+
+bool Canvas::coversClipCircle(Rect area) const {
+  const ShapeClip& shape = shapeClips_.back();
+  if (shape.kind != ShapeClip::Kind::circle || !drawsPixelsDirectly()) return false;
+  double left = area.left, top = area.top, right = area.right(), bottom = area.bottom();
+  cairo_user_to_device(cr_, &left, &top);
+  cairo_user_to_device(cr_, &right, &bottom);
+  return left <= shape.x - shape.radius && right >= shape.x + shape.radius &&
+         top <= shape.y - shape.radius && bottom >= shape.y + shape.radius;
+}
+
+void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
+  if (drawsPixelsDirectly()) {
+    fillPixelCircles(circles, color);
+    return;
+  }
+  for (const Circle& c : circles) {
+    if (c.radius <= 0) continue;
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, c.centre.x, c.centre.y, c.radius, 0, 2 * std::numbers::pi);
+    setSource(cr_, color.withOpacity(color.alpha() * c.opacity));
+    cairo_fill(cr_);
+  }
 }
 
 void Canvas::fill(Color color) {
@@ -87,6 +162,17 @@ void Canvas::fill(Color color) {
 }
 
 void Canvas::fill(Rect area, Shape shape, Color color) {
+  if (shape.kind == Shape::Kind::circle && drawsPixelsDirectly()) {
+    const Circle whole{area.centre(), std::min(area.width, area.height) / 2};
+    fillPixelCircles({&whole, 1}, color);
+    return;
+  }
+  if (shape.kind == Shape::Kind::rectangle && coversClipCircle(area)) {
+    const ShapeClip& clip = shapeClips_.back();
+    const detail::PixelCircle circle{clip.x, clip.y, clip.radius};
+    detail::fillCircles(cairo_get_target(cr_), clipPixels(cr_), {&circle, 1}, color, std::nullopt);
+    return;
+  }
   detail::tracePath(cr_, area, shape);
   setSource(cr_, color);
   cairo_fill(cr_);

@@ -58,10 +58,6 @@ ElevationShadows shadowsFor(double elevation) {
   return elevationTable.back();
 }
 
-// Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
-// bound the masks an animated elevation makes.
-double quantised(double elevation) { return std::round(elevation); }
-
 // One axis of a blurred rectangle: the covered span [from, to) of `length` pixels, blurred.
 std::vector<float> blurredSpan(int length, double from, double to, double sigma) {
   std::vector<float> profile(static_cast<std::size_t>(length));
@@ -164,7 +160,7 @@ ShadowCache::~ShadowCache() = default;
 
 const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elevation,
                                              double devicePixelRatio) {
-  elevation = quantised(elevation);
+  elevation = drawnElevation(elevation);
   const Entries::Key key{size.width,         size.height, shape.kind,
                          shape.cornerRadius, elevation,   devicePixelRatio};
   if (auto found = entries_->masks.find(key); found != entries_->masks.end()) return found->second;
@@ -203,10 +199,14 @@ const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elev
   return entries_->masks.emplace(key, Mask{mask, margin}).first->second;
 }
 
+// Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
+// bound the masks an animated elevation makes, and the frames that repaint it.
+double ShadowCache::drawnElevation(double elevation) { return std::round(elevation); }
+
 double ShadowCache::extent(double elevation) {
   if (elevation <= 0) return 0;
   double margin = 0;
-  for (const ShadowLayer& layer : shadowsFor(quantised(elevation)).layers) {
+  for (const ShadowLayer& layer : shadowsFor(drawnElevation(elevation)).layers) {
     margin = std::max(margin, layer.blur * 1.5 + std::abs(layer.spread) + layer.offsetY);
   }
   return std::ceil(margin);

@@ -11,33 +11,24 @@ namespace brindel {
 
 namespace {
 
-struct InkCircle {
-  Offset centre;
-  double radius;
-  double opacity;
-  friend bool operator==(const InkCircle&, const InkCircle&) = default;
-};
-
 // The state overlay and the ripples, painted on a surface beneath its content.
 class InkBox final : public Box {
  public:
   Color overlay;
   Color ink;
-  std::vector<InkCircle> circles;
+  std::vector<Circle> circles;
 
  protected:
   Size performLayout(const Constraints& constraints) override { return constraints.biggest(); }
   void paint(Canvas& canvas) const override {
     if (overlay.alpha() > 0) canvas.fill(bounds(), Shape::rectangle(), overlay);
-    for (const InkCircle& c : circles) {
-      canvas.fillCircle(c.centre, c.radius, ink.withOpacity(ink.alpha() * c.opacity));
-    }
+    canvas.fillCircles(circles, ink);
   }
 };
 
 class Ink final : public LeafDescription {
  public:
-  Ink(Color overlay, Color ink, std::vector<InkCircle> circles)
+  Ink(Color overlay, Color ink, std::vector<Circle> circles)
       : overlay_(overlay), ink_(ink), circles_(std::move(circles)) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
     return updatedBox<InkBox>(context);
@@ -52,7 +43,7 @@ class Ink final : public LeafDescription {
  private:
   Color overlay_;
   Color ink_;
-  std::vector<InkCircle> circles_;
+  std::vector<Circle> circles_;
 };
 
 using Fab = FloatingActionButton;
@@ -68,7 +59,7 @@ struct Ripple {
   bool finishedAt(Milliseconds now) const {
     return released && now >= fadeStart() + Fab::rippleFade;
   }
-  InkCircle at(Milliseconds now, Size box) const {
+  Circle at(Milliseconds now, Size box) const {
     const double fullRadius = std::hypot(std::max(origin.x, box.width - origin.x),
                                          std::max(origin.y, box.height - origin.y));
     const Tween growth{0, fullRadius, start, Fab::rippleGrowth, Tween::Curve::linear};
@@ -95,7 +86,7 @@ class FloatingActionButtonState final : public State {
                            : focused_ ? Fab::focusOverlay
                            : hovered_ ? Fab::hoverOverlay
                                       : 0;
-    std::vector<InkCircle> circles;
+    std::vector<Circle> circles;
     for (const Ripple& r : ripples_) circles.push_back(r.at(now, {Fab::diameter, Fab::diameter}));
 
     DescriptionPtr face = make<Sized>(

@@ -39,7 +39,7 @@ void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
   surface.update(surface.color, options_.color);
   surface.update(surface.shape, options_.shape);
-  surface.update(surface.elevation, options_.elevation);
+  surface.update(surface.elevation, ShadowCache::drawnElevation(options_.elevation));
 }
 
 }  // namespace brindel

@@ -5,6 +5,7 @@
 #include <brindel/image.hpp>
 #include <memory>
 #include <span>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -27,6 +28,14 @@ struct Shape {
 // A closed polygon in a unit box, scaled to the rectangle it is drawn in (icons).
 struct Polygon {
   std::span<const Offset> points;
+};
+
+// A circle filled at `opacity` times its colour's own alpha (ripples).
+struct Circle {
+  Offset centre;
+  double radius;
+  double opacity = 1;
+  friend bool operator==(const Circle&, const Circle&) = default;
 };
 
 // Draws in logical pixels into an Image whose pixels are logical size x device pixel ratio.
@@ -52,7 +61,8 @@ class Canvas {
 
   void fill(Color color);
   void fill(Rect area, Shape shape, Color color);
-  void fillCircle(Offset centre, double radius, Color color);
+  // Later circles are drawn over earlier ones.
+  void fillCircles(std::span<const Circle> circles, Color color);
   void fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
   // Material elevation: a soft shadow under `area`, drawn before the surface itself.
   void shadow(Rect area, Shape shape, double elevation);
@@ -60,9 +70,25 @@ class Canvas {
   cairo_t* native() const { return cr_; }
 
  private:
+  // The part of the clip that is not a rectangle, for the drawing that writes pixels itself:
+  // nothing, one circle (in pixels), or something only cairo can honour.
+  struct ShapeClip {
+    enum class Kind { none, circle, irregular };
+    Kind kind = Kind::none;
+    double x = 0;
+    double y = 0;
+    double radius = 0;
+  };
+  // Circles are filled by writing pixels straight into the image where the clip allows it.
+  bool drawsPixelsDirectly() const;
+  void fillPixelCircles(std::span<const Circle> circles, Color color) const;
+  // A rectangle over all of a circular clip draws just that circle (a round surface's overlay).
+  bool coversClipCircle(Rect area) const;
+
   cairo_t* cr_;
   double devicePixelRatio_;
   ShadowCache& shadows_;
+  std::vector<ShapeClip> shapeClips_{ShapeClip{}};
 };
 
 // Blurred shadow masks keyed by shape, size, elevation and scale, so a frame never blurs twice.
@@ -76,6 +102,8 @@ class ShadowCache {
   struct Mask;
   const Mask& lookup(Size size, Shape shape, double elevation, double devicePixelRatio);
   static void paint(cairo_t* cr, const Mask& mask, Rect area);
+  // The elevation whose shadow is drawn for `elevation`: changes below it show nothing.
+  static double drawnElevation(double elevation);
   // How far beyond its shape a shadow of `elevation` reaches.
   static double extent(double elevation);
 

@@ -1,0 +1,129 @@
+// Circles drawn straight into pixels against the same drawing done by cairo (inside a layer,
+// which only cairo draws into): the two must agree but for anti-aliasing.
+#include <gtest/gtest.h>
+
+#include <brindel/canvas.hpp>
+#include <functional>
+
+#include "image_compare.hpp"
+
+using namespace brindel;
+using namespace brindel::testing;
+
+namespace {
+
+// Dark ink, so that ink escaping a clip onto the light background shows.
+constexpr Color ink = Color::rgb(0x400000).withOpacity(0.4);
+constexpr Color face = Color::rgb(0x2196F3);
+
+struct CircleCase {
+  const char* name;
+  double scale;
+  std::function<void(Canvas&)> draw;
+  friend void PrintTo(const CircleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+Image paint(const CircleCase& c, bool throughCairo) {
+  ShadowCache shadows;
+  Image image(static_cast<int>(120 * c.scale), static_cast<int>(100 * c.scale));
+  Canvas canvas(image, c.scale, shadows);
+  canvas.fill(Color::rgb(0xFAFAFA));
+  if (throughCairo) canvas.beginLayer();
+  c.draw(canvas);
+  if (throughCairo) canvas.endLayer(1);
+  return image;
+}
+
+// A button face with ripples on it, as a round surface paints them.
+void inCircle(Canvas& canvas, Rect area, const std::function<void()>& draw) {
+  canvas.fill(area, Shape::circle(), face);
+  canvas.save();
+  canvas.clip(area, Shape::circle());
+  draw();
+  canvas.restore();
+}
+
+const Rect button{20, 20, 56, 56};
+
+class DirectCircles : public ::testing::TestWithParam<CircleCase> {};
+
+TEST_P(DirectCircles, MatchCairo) {
+  const Image direct = paint(GetParam(), false);
+  const Image cairo = paint(GetParam(), true);
+  // Anti-aliased edges may differ a little; a circle a pixel out of place or a clip ignored
+  // differs by far more.
+  const ImageDifference d = compareImages(direct, cairo, 32);
+  EXPECT_EQ(d.differingPixels, 0) << "largest channel delta " << d.largestChannelDelta;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, DirectCircles,
+    ::testing::Values(
+        CircleCase{"solid", 1, [](Canvas& c) { c.fill(button, Shape::circle(), face); }},
+        CircleCase{"fractional_centre", 1,
+                   [](Canvas& c) {
+                     const Circle circle{{40.3, 50.7}, 17.6};
+                     c.fillCircles({&circle, 1}, face);
+                   }},
+        CircleCase{"ripple_in_button", 1,
+                   [](Canvas& c) {
+                     inCircle(c, button, [&] {
+                       const Circle ripple{{60, 35}, 30};
+                       c.fillCircles({&ripple, 1}, ink);
+                     });
+                   }},
+        CircleCase{"eight_ripples_and_overlay", 1,
+                   [](Canvas& c) {
+                     inCircle(c, button, [&] {
+                       c.fill(button, Shape::rectangle(), ink.withOpacity(0.08));
+                       std::vector<Circle> ripples;
+                       for (int i = 0; i < 8; ++i) {
+                         ripples.push_back({{48.0 + i, 48.0 - i}, 5.0 + 6 * i, 1 - i / 10.0});
+                       }
+                       c.fillCircles(ripples, ink);
+                     });
+                   }},
+        CircleCase{"tiny_and_empty", 1,
+                   [](Canvas& c) {
+                     const std::vector<Circle> circles{
+                         {{10.5, 10.5}, 0.3}, {{30, 10}, 0}, {{50, 10}, -4}, {{70, 10}, 1.2}};
+                     c.fillCircles(circles, face);
+                   }},
+        CircleCase{"beyond_the_image", 1,
+                   [](Canvas& c) {
+                     const std::vector<Circle> circles{{{-10, 50}, 30}, {{115, 95}, 25}};
+                     c.fillCircles(circles, face);
+                   }},
+        CircleCase{"under_a_rectangle_clip", 1,
+                   [](Canvas& c) {
+                     c.clip({30, 30, 25, 40});
+                     inCircle(c, button, [&] {
+                       const Circle ripple{{30, 30}, 40};
+                       c.fillCircles({&ripple, 1}, ink);
+                     });
+                   }},
+        CircleCase{"translated_at_scale_two", 2,
+                   [](Canvas& c) {
+                     c.translate({13, 7});
+                     inCircle(c, button, [&] {
+                       const Circle ripple{{28, 28}, 20};
+                       c.fillCircles({&ripple, 1}, ink);
+                     });
+                   }},
+        CircleCase{"inside_a_rounded_clip", 1,
+                   [](Canvas& c) {
+                     c.clip({10, 10, 60, 40}, Shape::rounded(16));
+                     const Circle circle{{20, 20}, 30};
+                     c.fillCircles({&circle, 1}, face);
+                   }},
+        CircleCase{"inside_two_circle_clips", 1,
+                   [](Canvas& c) {
+                     c.clip({10, 10, 60, 60}, Shape::circle());
+                     c.clip({40, 10, 60, 60}, Shape::circle());
+                     c.fill({0, 0, 120, 100}, Shape::rectangle(), face);
+                     const Circle circle{{55, 40}, 30};
+                     c.fillCircles({&circle, 1}, ink);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

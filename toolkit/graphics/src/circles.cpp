@@ -1,0 +1,157 @@
+#include "circles.hpp"
+
+#include <cairo.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace brindel::detail {
+
+namespace {
+
+// Columns [from, to) of one row.
+struct Span {
+  int from;
+  int to;
+};
+
+int clampedPixel(double x, Span limit) {
+  return static_cast<int>(std::clamp(x, double(limit.from), double(limit.to)));
+}
+
+// Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers.
+float coverage(double distance, double radius) {
+  const double byEdge = std::clamp(radius + 0.5 - distance, 0.0, 1.0);
+  // A circle smaller than a pixel covers no more than its area.
+  return static_cast<float>(std::min(byEdge, std::numbers::pi * radius * radius));
+}
+
+// Where a circle touches row `y` at all (`outer`), and the part of that it covers whole
+// (`inner`, which is empty at outer.to when it covers no pixel whole).
+struct RowSpans {
+  Span outer;
+  Span inner;
+};
+
+std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
+  const double dy = y + 0.5 - c.y;
+  const double reach = c.radius + 0.5;
+  if (dy * dy >= reach * reach) return std::nullopt;
+  const double halfOuter = std::sqrt(reach * reach - dy * dy);
+  const Span outer{clampedPixel(std::ceil(c.x - halfOuter - 0.5), limit),
+                   clampedPixel(std::floor(c.x + halfOuter - 0.5) + 1, limit)};
+  if (outer.from >= outer.to) return std::nullopt;
+  const double whole = c.radius - 0.5;
+  if (whole <= 0 || dy * dy >= whole * whole) return RowSpans{outer, {outer.to, outer.to}};
+  const double halfInner = std::sqrt(whole * whole - dy * dy);
+  Span inner{clampedPixel(std::ceil(c.x - halfInner - 0.5), outer),
+             clampedPixel(std::floor(c.x + halfInner - 0.5) + 1, outer)};
+  if (inner.from >= inner.to) inner = {outer.to, outer.to};
+  return RowSpans{outer, inner};
+}
+
+// Calls `f(x, coverage)` for every pixel of row `y` the circle touches.
+template <typename F>
+void forEachCovered(const PixelCircle& c, int y, Span limit, F&& f) {
+  const std::optional<RowSpans> spans = rowSpans(c, y, limit);
+  if (!spans) return;
+  const double dy = y + 0.5 - c.y;
+  auto edge = [&](int from, int to) {
+    for (int x = from; x < to; ++x)
+      f(x, coverage(std::sqrt((x + 0.5 - c.x) * (x + 0.5 - c.x) + dy * dy), c.radius));
+  };
+  edge(spans->outer.from, spans->inner.from);
+  for (int x = spans->inner.from; x < spans->inner.to; ++x) f(x, 1.0f);
+  edge(spans->inner.to, spans->outer.to);
+}
+
+PixelBounds reachOf(const PixelCircle& c) {
+  return {static_cast<int>(std::floor(c.x - c.radius - 1)),
+          static_cast<int>(std::floor(c.y - c.radius - 1)),
+          static_cast<int>(std::ceil(c.x + c.radius + 1)),
+          static_cast<int>(std::ceil(c.y + c.radius + 1))};
+}
+
+// `color`, opaque, over the pixels of `target` in `area` through the 8-bit coverage `mask`.
+void compositeOpaque(cairo_surface_t* target, Color color, std::uint8_t* mask, int maskStride,
+                     PixelBounds area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  auto channel = [&](int shift) {
+    return static_cast<std::uint16_t>(((color.argb >> shift) & 0xFF) * 0x101);
+  };
+  const pixman_color_t solid{channel(16), channel(8), channel(0), 0xFFFF};
+  pixman_image_t* source = pixman_image_create_solid_fill(&solid);
+  pixman_image_t* coverage = pixman_image_create_bits(
+      PIXMAN_a8, width, height, reinterpret_cast<std::uint32_t*>(mask), maskStride);
+  pixman_image_t* pixels = pixman_image_create_bits(
+      PIXMAN_a8r8g8b8, cairo_image_surface_get_width(target),
+      cairo_image_surface_get_height(target),
+      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+      cairo_image_surface_get_stride(target));
+  pixman_image_composite32(PIXMAN_OP_OVER, source, coverage, pixels, 0, 0, 0, 0, area.left,
+                           area.top, width, height);
+  pixman_image_unref(pixels);
+  pixman_image_unref(coverage);
+  pixman_image_unref(source);
+}
+
+PixelBounds intersect(PixelBounds a, PixelBounds b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
+                 Color color, const std::optional<PixelCircle>& clip) {
+  if (circles.empty()) return;
+  cairo_surface_flush(target);
+  const int targetWidth = cairo_image_surface_get_width(target);
+  const int targetHeight = cairo_image_surface_get_height(target);
+  bounds = intersect(bounds, {0, 0, targetWidth, targetHeight});
+  PixelBounds reach = reachOf(circles.front());
+  for (const PixelCircle& c : circles.subspan(1)) {
+    const PixelBounds r = reachOf(c);
+    reach = {std::min(reach.left, r.left), std::min(reach.top, r.top),
+             std::max(reach.right, r.right), std::max(reach.bottom, r.bottom)};
+  }
+  bounds = intersect(bounds, reach);
+  if (clip) bounds = intersect(bounds, reachOf(*clip));
+  if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
+
+  const int width = bounds.right - bounds.left;
+  const int height = bounds.bottom - bounds.top;
+  const Span columns{bounds.left, bounds.right};
+  const std::size_t maskStride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  std::vector<std::uint8_t> mask(maskStride * static_cast<std::size_t>(height));
+  // Per column of a row: how much of what lies below shows through, and the clip's coverage.
+  std::vector<float> through(static_cast<std::size_t>(width));
+  std::vector<float> clipped(static_cast<std::size_t>(width));
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    std::fill(through.begin(), through.end(), 1.0f);
+    for (const PixelCircle& c : circles) {
+      const auto alpha = static_cast<float>(color.alpha() * c.opacity);
+      forEachCovered(c, y, columns, [&](int x, float covered) {
+        through[x - bounds.left] *= 1 - alpha * covered;
+      });
+    }
+    std::fill(clipped.begin(), clipped.end(), clip ? 0.0f : 1.0f);
+    if (clip) {
+      forEachCovered(*clip, y, columns,
+                     [&](int x, float covered) { clipped[x - bounds.left] = covered; });
+    }
+    std::uint8_t* row = mask.data() + static_cast<std::size_t>(y - bounds.top) * maskStride;
+    for (int i = 0; i < width; ++i) {
+      row[i] = static_cast<std::uint8_t>((1 - through[i]) * clipped[i] * 255 + 0.5f);
+    }
+  }
+  compositeOpaque(target, color, mask.data(), static_cast<int>(maskStride), bounds);
+  cairo_surface_mark_dirty_rectangle(target, bounds.left, bounds.top, width, height);
+}
+
+}  // namespace brindel::detail

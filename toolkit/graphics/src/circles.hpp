@@ -1,0 +1,34 @@
+#pragma once
+
+#include <brindel/color.hpp>
+#include <optional>
+#include <span>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace brindel::detail {
+
+// A circle in the target's pixels; `opacity` scales the alpha of the colour it is filled with.
+struct PixelCircle {
+  double x;
+  double y;
+  double radius;
+  double opacity = 1;
+};
+
+// Pixel columns [left, right) and rows [top, bottom).
+struct PixelBounds {
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+// Composites `color` over the pixels of the image surface `target` inside `bounds` where the
+// circles cover them (each at its opacity, in order), and only inside `clip` when given.
+// Coverage comes from each pixel's distance to the edge, which for circles is both exact and
+// far cheaper than flattening arcs into polygons: ripples draw several of them every frame.
+void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
+                 Color color, const std::optional<PixelCircle>& clip);
+
+}  // namespace brindel::detail
