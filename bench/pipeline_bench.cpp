@@ -73,6 +73,24 @@ void RippleFrame(benchmark::State& state) {
 }
 BENCHMARK(RippleFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// Rapid clicks with the pointer resting on the button, a frame for each, about as fast as
+// bench/run.sh sends them: every frame shows a new count, the tooltip, and eight ripples. The
+// clicks come 15 and 16 ms apart in turn, so that the ripples differ from frame to frame.
+void RapidClicks(benchmark::State& state) {
+  auto host = startApplication({800, 600}, static_cast<double>(state.range(0)));
+  const Offset centre = buttonCentre(*host);
+  host->hover(centre);
+  host->advance(1s);
+  int click = 0;
+  for (auto _ : state) {
+    host->clock().set(host->clock().now() + Milliseconds{click++ % 2 == 0 ? 15 : 16});
+    host->scene().dispatch({PointerEvent::Phase::down, centre});
+    host->scene().dispatch({PointerEvent::Phase::up, centre});
+    host->scene().renderFrame();
+  }
+}
+BENCHMARK(RapidClicks)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // The whole window painted, as after a resize (which also makes a new image).
 void FullFrame(benchmark::State& state) {
   auto host = startApplication({800, 600}, static_cast<double>(state.range(0)));

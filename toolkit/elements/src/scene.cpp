@@ -115,7 +115,7 @@ const Image& Scene::renderFrame() {
   buildDirty();
   needsFrame_ = false;
   Box* box = root_->box();
-  if (box != nullptr) {
+  if (box != nullptr && (box->needsLayout() || box->size() != logicalSize_)) {
     box->layout(Constraints::tight(logicalSize_));
     // Layout may have moved boxes under a pointer that did not move.
     pointers_.refreshHover(*box);

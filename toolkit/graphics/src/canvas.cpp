@@ -14,25 +14,12 @@ void setSource(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
 }
 
-// The canvas only ever scales (by the device pixel ratio) and translates.
-detail::PixelCircle toPixels(cairo_t* cr, Offset centre, double radius, double opacity = 1) {
-  double x = centre.x;
-  double y = centre.y;
-  double r = radius;
-  double unused = 0;
-  cairo_user_to_device(cr, &x, &y);
-  cairo_user_to_device_distance(cr, &r, &unused);
-  return {x, y, r, opacity};
-}
-
-// The clip's bounding box in whole pixels.
-detail::PixelBounds clipPixels(cairo_t* cr) {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  cairo_user_to_device(cr, &x1, &y1);
-  cairo_user_to_device(cr, &x2, &y2);
-  return {static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)),
-          static_cast<int>(std::lround(x2)), static_cast<int>(std::lround(y2))};
+Rect intersect(Rect a, Rect b) {
+  const double left = std::max(a.left, b.left);
+  const double top = std::max(a.top, b.top);
+  const double right = std::min(a.right(), b.right());
+  const double bottom = std::min(a.bottom(), b.bottom());
+  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
 }
 
 }  // namespace
@@ -65,6 +52,9 @@ void detail::tracePath(cairo_t* cr, Rect area, Shape shape) {
 Canvas::Canvas(Image& target, double devicePixelRatio, ShadowCache& shadows)
     : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), shadows_(shadows) {
   cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
+  matrixOrigin_ = Offset{};
+  states_.push_back(
+      {{}, {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio}, {}});
 }
 
 Canvas::~Canvas() {
@@ -72,74 +62,114 @@ Canvas::~Canvas() {
   cairo_surface_flush(cairo_get_target(cr_));
 }
 
+void Canvas::syncMatrix() const {
+  const Offset origin = state().origin;
+  if (matrixOrigin_ == origin) return;
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, devicePixelRatio_, devicePixelRatio_);
+  cairo_matrix_translate(&m, origin.x, origin.y);
+  cairo_set_matrix(cr_, &m);
+  matrixOrigin_ = origin;
+}
+
 void Canvas::save() {
-  cairo_save(cr_);
-  shapeClips_.push_back(shapeClips_.back());
+  State next = state();
+  next.savedCairo = false;
+  states_.push_back(next);
 }
 
 void Canvas::restore() {
-  cairo_restore(cr_);
-  if (shapeClips_.size() > 1) shapeClips_.pop_back();
+  if (states_.size() == 1) return;
+  if (state().savedCairo) {
+    cairo_restore(cr_);
+    matrixOrigin_.reset();
+  }
+  states_.pop_back();
 }
-void Canvas::translate(Offset by) { cairo_translate(cr_, by.x, by.y); }
+
+void Canvas::translate(Offset by) { states_.back().origin = state().origin + by; }
 
 void Canvas::clip(Rect area) { clip(area, Shape::rectangle()); }
 
 Rect Canvas::clipBounds() const {
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
-  return {x1, y1, x2 - x1, y2 - y1};
+  const Rect c = state().clip;
+  return {c.left - state().origin.x, c.top - state().origin.y, c.width, c.height};
+}
+
+detail::PixelCircle Canvas::toPixels(Offset centre, double radius, double opacity) const {
+  const Offset at = state().origin + centre;
+  return {at.x * devicePixelRatio_, at.y * devicePixelRatio_, radius * devicePixelRatio_, opacity};
+}
+
+detail::PixelBounds Canvas::clipPixels() const {
+  const Rect c = state().clip;
+  auto pixel = [&](double logical) {
+    return static_cast<int>(std::lround(logical * devicePixelRatio_));
+  };
+  return {pixel(c.left), pixel(c.top), pixel(c.right()), pixel(c.bottom())};
 }
 
 void Canvas::clip(Rect area, Shape shape) {
+  State& current = states_.back();
+  if (!current.savedCairo) {
+    cairo_save(cr_);
+    current.savedCairo = true;
+  }
+  syncMatrix();
   detail::tracePath(cr_, area, shape);
   cairo_clip(cr_);
-  ShapeClip& current = shapeClips_.back();
+  current.clip = intersect(current.clip, {area.left + current.origin.x, area.top + current.origin.y,
+                                          area.width, area.height});
   if (shape.kind == Shape::Kind::rectangle) return;
-  if (shape.kind == Shape::Kind::circle && current.kind == ShapeClip::Kind::none) {
-    const detail::PixelCircle c =
-        toPixels(cr_, area.centre(), std::min(area.width, area.height) / 2);
-    current = {ShapeClip::Kind::circle, c.x, c.y, c.radius};
+  if (shape.kind == Shape::Kind::circle && current.shape.kind == ShapeClip::Kind::none) {
+    const detail::PixelCircle c = toPixels(area.centre(), std::min(area.width, area.height) / 2);
+    current.shape = {ShapeClip::Kind::circle, c.x, c.y, c.radius};
   } else {
-    current.kind = ShapeClip::Kind::irregular;
+    current.shape.kind = ShapeClip::Kind::irregular;
   }
 }
 
 // A layer is a cairo group of its own, which only cairo draws into.
 void Canvas::beginLayer() {
+  syncMatrix();
   cairo_push_group(cr_);
-  shapeClips_.push_back({ShapeClip::Kind::irregular});
+  State layer = state();
+  layer.shape.kind = ShapeClip::Kind::irregular;
+  layer.savedCairo = false;
+  states_.push_back(layer);
 }
 
 void Canvas::endLayer(double opacity) {
+  restore();
+  // The group is placed by the matrix it was begun with.
+  syncMatrix();
   cairo_pop_group_to_source(cr_);
   cairo_paint_with_alpha(cr_, opacity);
-  if (shapeClips_.size() > 1) shapeClips_.pop_back();
+  matrixOrigin_.reset();
 }
 
 bool Canvas::drawsPixelsDirectly() const {
-  return shapeClips_.back().kind != ShapeClip::Kind::irregular &&
+  return state().shape.kind != ShapeClip::Kind::irregular &&
          cairo_get_group_target(cr_) == cairo_get_target(cr_);
 }
 
 void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) const {
   std::vector<detail::PixelCircle> pixels;
   pixels.reserve(circles.size());
-  for (const Circle& c : circles) pixels.push_back(toPixels(cr_, c.centre, c.radius, c.opacity));
-  const ShapeClip& shape = shapeClips_.back();
+  for (const Circle& c : circles) pixels.push_back(toPixels(c.centre, c.radius, c.opacity));
+  const ShapeClip& shape = state().shape;
   std::optional<detail::PixelCircle> clip;
   if (shape.kind == ShapeClip::Kind::circle) clip = {shape.x, shape.y, shape.radius};
-  detail::fillCircles(cairo_get_target(cr_), clipPixels(cr_), pixels, color, clip);
+  detail::fillCircles(cairo_get_target(cr_), clipPixels(), pixels, color, clip);
 }
 
 bool Canvas::coversClipCircle(Rect area) const {
-  const ShapeClip& shape = shapeClips_.back();
+  const ShapeClip& shape = state().shape;
   if (shape.kind != ShapeClip::Kind::circle || !drawsPixelsDirectly()) return false;
-  double left = area.left, top = area.top, right = area.right(), bottom = area.bottom();
-  cairo_user_to_device(cr_, &left, &top);
-  cairo_user_to_device(cr_, &right, &bottom);
-  return left <= shape.x - shape.radius && right >= shape.x + shape.radius &&
-         top <= shape.y - shape.radius && bottom >= shape.y + shape.radius;
+  const detail::PixelCircle topLeft = toPixels(area.origin(), 0);
+  const detail::PixelCircle bottomRight = toPixels({area.right(), area.bottom()}, 0);
+  return topLeft.x <= shape.x - shape.radius && bottomRight.x >= shape.x + shape.radius &&
+         topLeft.y <= shape.y - shape.radius && bottomRight.y >= shape.y + shape.radius;
 }
 
 void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
@@ -147,6 +177,7 @@ void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
     fillPixelCircles(circles, color);
     return;
   }
+  syncMatrix();
   for (const Circle& c : circles) {
     if (c.radius <= 0) continue;
     cairo_new_sub_path(cr_);
@@ -157,6 +188,7 @@ void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
 }
 
 void Canvas::fill(Color color) {
+  syncMatrix();
   setSource(cr_, color);
   cairo_paint(cr_);
 }
@@ -168,11 +200,12 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
     return;
   }
   if (shape.kind == Shape::Kind::rectangle && coversClipCircle(area)) {
-    const ShapeClip& clip = shapeClips_.back();
+    const ShapeClip& clip = state().shape;
     const detail::PixelCircle circle{clip.x, clip.y, clip.radius};
-    detail::fillCircles(cairo_get_target(cr_), clipPixels(cr_), {&circle, 1}, color, std::nullopt);
+    detail::fillCircles(cairo_get_target(cr_), clipPixels(), {&circle, 1}, color, std::nullopt);
     return;
   }
+  syncMatrix();
   detail::tracePath(cr_, area, shape);
   setSource(cr_, color);
   cairo_fill(cr_);
@@ -180,6 +213,7 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
 
 void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons,
                           Color color) {
+  syncMatrix();
   const double sx = box.width / unitSize;
   const double sy = box.height / unitSize;
   for (const Polygon& polygon : polygons) {
@@ -198,6 +232,7 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
 
 void Canvas::shadow(Rect area, Shape shape, double elevation) {
   if (elevation <= 0 || area.isEmpty()) return;
+  syncMatrix();
   ShadowCache::paint(cr_, shadows_.lookup(area.size(), shape, elevation, devicePixelRatio_), area);
 }
 

@@ -11,12 +11,26 @@ Box::~Box() {
   for (Box* child : children_) {
     if (child->parent_ == this) child->parent_ = nullptr;
   }
-  if (parent_ != nullptr) std::erase(parent_->children_, this);
+  if (parent_ != nullptr) {
+    std::erase(parent_->children_, this);
+    parent_->markNeedsLayout();
+  }
 }
 
 Size Box::layout(const Constraints& constraints) {
+  if (!needsLayout_ && laidOutWith_ == constraints) return size_;
+  laidOutWith_ = constraints;
   size_ = constraints.constrain(performLayout(constraints));
+  needsLayout_ =
+      followsOtherBoxes() || std::any_of(children_.begin(), children_.end(),
+                                         [](const Box* child) { return child->needsLayout_; });
   return size_;
+}
+
+void Box::markNeedsLayout() {
+  needsPaint_ = true;
+  // Ancestors of a box in need of layout are in need too, so the walk can stop at the first.
+  for (Box* b = this; b != nullptr && !b->needsLayout_; b = b->parent_) b->needsLayout_ = true;
 }
 
 Size Box::performLayout(const Constraints& constraints) {
@@ -35,10 +49,12 @@ bool intersects(Rect a, Rect b) {
 }  // namespace
 
 void Box::paintTree(Canvas& canvas) const {
+  // Nothing of this subtree reaches the area being repainted.
+  const Rect reach{subtreePaint_.left + offset_.x, subtreePaint_.top + offset_.y,
+                   subtreePaint_.width, subtreePaint_.height};
+  if (!intersects(canvas.clipBounds(), reach)) return;
   canvas.save();
   canvas.translate(offset_);
-  // Nothing of this subtree reaches the area being repainted.
-  if (!intersects(canvas.clipBounds(), subtreePaint_)) return canvas.restore();
   if (clipsChildren()) canvas.clip(bounds());
   paint(canvas);
   canvas.restore();
@@ -71,6 +87,8 @@ Rect Box::globalBounds() const {
 Offset Box::globalToLocal(Offset global) const { return global - globalBounds().origin(); }
 
 void Box::setChildren(std::vector<Box*> children) {
+  if (children == children_) return;
+  markNeedsLayout();
   for (Box* old : children_) {
     if (old->parent_ == this) old->parent_ = nullptr;
   }

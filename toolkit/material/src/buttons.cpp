@@ -35,9 +35,9 @@ class Ink final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& ink = static_cast<InkBox&>(box);
-    ink.update(ink.overlay, overlay_);
-    ink.update(ink.ink, ink_);
-    ink.update(ink.circles, circles_);
+    ink.updatePaint(ink.overlay, overlay_);
+    ink.updatePaint(ink.ink, ink_);
+    ink.updatePaint(ink.circles, circles_);
   }
 
  private:

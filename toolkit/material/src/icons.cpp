@@ -49,7 +49,7 @@ class GlyphLeaf final : public LeafDescription {
     auto& glyphBox = static_cast<GlyphBox&>(box);
     if (glyphBox.glyph.outlines.data() != glyph_.outlines.data()) glyphBox.markNeedsPaint();
     glyphBox.glyph = glyph_;
-    glyphBox.update(glyphBox.color, color_);
+    glyphBox.updatePaint(glyphBox.color, color_);
     glyphBox.update(glyphBox.extent, size_);
   }
 

@@ -49,6 +49,7 @@ class BubbleBox final : public Box {
     return own;
   }
   Rect paintBounds() const override { return visible_ ? bubble_ : Rect{}; }
+  bool followsOtherBoxes() const override { return true; }
   void paint(Canvas& canvas) const override {
     if (!visible_ || opacity <= 0) return;
     // The fading layer covers the bubble only, not the whole overlay.
@@ -79,9 +80,9 @@ class Bubble final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& bubble = static_cast<BubbleBox&>(box);
-    bubble.update(bubble.background, background_);
+    bubble.updatePaint(bubble.background, background_);
     bubble.update(bubble.target, target_);
-    bubble.update(bubble.opacity, opacity_);
+    bubble.updatePaint(bubble.opacity, opacity_);
   }
   std::span<const DescriptionPtr> children() const override { return text_; }
 

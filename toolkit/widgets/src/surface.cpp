@@ -37,9 +37,9 @@ std::unique_ptr<Box> Surface::createBox(Context& context) const {
 
 void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
-  surface.update(surface.color, options_.color);
-  surface.update(surface.shape, options_.shape);
-  surface.update(surface.elevation, ShadowCache::drawnElevation(options_.elevation));
+  surface.updatePaint(surface.color, options_.color);
+  surface.updatePaint(surface.shape, options_.shape);
+  surface.updatePaint(surface.elevation, ShadowCache::drawnElevation(options_.elevation));
 }
 
 }  // namespace brindel

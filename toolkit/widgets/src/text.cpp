@@ -15,7 +15,7 @@ class ParagraphBox final : public Box {
     style_ = style;
     align_ = align;
     laidOutFor_.reset();
-    markNeedsPaint();
+    markNeedsLayout();
   }
 
  protected:

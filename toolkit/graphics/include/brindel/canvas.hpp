@@ -4,6 +4,7 @@
 #include <brindel/geometry.hpp>
 #include <brindel/image.hpp>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,10 @@ typedef struct _cairo cairo_t;
 namespace brindel {
 
 class ShadowCache;
+namespace detail {
+struct PixelCircle;
+struct PixelBounds;
+}  // namespace detail
 
 // The outline of a surface: what is filled, clipped to and shadowed.
 struct Shape {
@@ -67,7 +72,11 @@ class Canvas {
   // Material elevation: a soft shadow under `area`, drawn before the surface itself.
   void shadow(Rect area, Shape shape, double elevation);
 
-  cairo_t* native() const { return cr_; }
+  // For drawing done with cairo itself, in the current coordinates.
+  cairo_t* native() const {
+    syncMatrix();
+    return cr_;
+  }
 
  private:
   // The part of the clip that is not a rectangle, for the drawing that writes pixels itself:
@@ -84,11 +93,28 @@ class Canvas {
   void fillPixelCircles(std::span<const Circle> circles, Color color) const;
   // A rectangle over all of a circular clip draws just that circle (a round surface's overlay).
   bool coversClipCircle(Rect area) const;
+  detail::PixelCircle toPixels(Offset centre, double radius, double opacity = 1) const;
+  // The clip's bounding box in whole pixels.
+  detail::PixelBounds clipPixels() const;
+
+  // What save() keeps. Translations and clip bounds live here rather than in cairo, so that the
+  // many boxes a repaint passes over cost no cairo calls; cairo's own state is saved only by a
+  // level that clips.
+  struct State {
+    Offset origin;  // of the current coordinates, in logical pixels of the image
+    Rect clip;      // the clip's bounding box, in logical pixels of the image
+    ShapeClip shape;
+    bool savedCairo = false;
+  };
+  const State& state() const { return states_.back(); }
+  // Points cairo's matrix at the current origin before cairo draws.
+  void syncMatrix() const;
 
   cairo_t* cr_;
   double devicePixelRatio_;
   ShadowCache& shadows_;
-  std::vector<ShapeClip> shapeClips_{ShapeClip{}};
+  std::vector<State> states_;
+  mutable std::optional<Offset> matrixOrigin_;  // the origin cairo's matrix holds, when known
 };
 
 // Blurred shadow masks keyed by shape, size, elevation and scale, so a frame never blurs twice.

@@ -6,6 +6,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -183,11 +184,35 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
   }
 }
 
+// While something animates, frames come once a frame interval however fast input arrives: the
+// input is handled at once and the next frame shows all of it. A frame after a pause comes at
+// once, so the first answer to a press is never held back.
+class FramePacer {
+ public:
+  explicit FramePacer(const Clock& clock) : clock_(clock) {}
+  Milliseconds untilNextFrame(const Scene& scene) const {
+    if (!scene.animating() || !presented_) return Milliseconds{0};
+    const Milliseconds due = lastFrame_ + Animations::frameInterval;
+    const Milliseconds now = clock_.now();
+    return due > now ? due - now : Milliseconds{0};
+  }
+  void framePresented() {
+    presented_ = true;
+    lastFrame_ = clock_.now();
+  }
+
+ private:
+  const Clock& clock_;
+  bool presented_ = false;
+  Milliseconds lastFrame_{0};
+};
+
 // Sleeps until an event arrives or the scene's sleep limit passes; with nothing pending, animating
 // or due, that is until an event, with no timer to wake the process.
-std::optional<SDL_Event> waitForEvent(const Scene& scene, bool exposed) {
+std::optional<SDL_Event> waitForEvent(const Scene& scene, const FramePacer& pacer, bool exposed) {
   SDL_Event event;
-  const std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
+  std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
+  if (limit && !exposed) limit = std::max(*limit, pacer.untilNextFrame(scene));
   int got = 0;
   if (!limit) {
     got = SDL_WaitEvent(&event);
@@ -258,6 +283,7 @@ void start(DescriptionPtr root) {
     Scene scene(std::move(root), std::move(text), clock, window.logicalSize(),
                 window.devicePixelRatio());
     LoopState loop;
+    FramePacer pacer(clock);
     Cursors cursors;
     // For start-up measurements: end as soon as the first frame is on the screen.
     const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
@@ -265,19 +291,21 @@ void start(DescriptionPtr root) {
     while (!loop.quit) {
       // Everything already queued is handled before composing, so presses that arrive
       // together all count before the next frame.
-      for (auto event = waitForEvent(scene, loop.exposed); event;
+      for (auto event = waitForEvent(scene, pacer, loop.exposed); event;
            event = SDL_PollEvent(&*event) ? event : std::nullopt) {
         translate(*event, scene, window, loop);
       }
       scene.fireDueTimers();
       if (loop.quit) break;
       cursors.show(scene.cursor());
-      if (scene.needsFrame() || scene.animating()) {
+      const bool frameWanted = scene.needsFrame() || scene.animating();
+      if (frameWanted && pacer.untilNextFrame(scene) == Milliseconds{0}) {
         const Image& frame = scene.renderFrame();
         // After an expose the window needs all of it, not only what changed.
         const Rect all = Rect::at({}, scene.logicalSize());
         window.present(frame, loop.exposed ? std::vector{all} : scene.lastDamage(),
                        scene.devicePixelRatio());
+        pacer.framePresented();
         window.setTitle(scene.title());
         loop.exposed = false;
         if (exitAfterFirstFrame) break;

@@ -39,14 +39,25 @@ class Box {
 
   void setChildren(std::vector<Box*> children);
 
-  // Sets a property that shows on screen; a changed value makes the box repaint.
+  // Sets a property that can change the box's size or its children's places; a changed value
+  // makes the box lay out again, and so its ancestors, and repaint.
   template <class T, class V>
   void update(T& property, V&& value) {
+    if (property == value) return;
+    property = std::forward<V>(value);
+    markNeedsLayout();
+  }
+  // Sets a property that only changes how the box looks; a changed value makes it repaint.
+  template <class T, class V>
+  void updatePaint(T& property, V&& value) {
     if (property == value) return;
     property = std::forward<V>(value);
     needsPaint_ = true;
   }
   void markNeedsPaint() { needsPaint_ = true; }
+  void markNeedsLayout();
+  // Whether the next layout pass has work to do in this subtree.
+  bool needsLayout() const { return needsLayout_; }
   // Where this box draws, in its own coordinates: its bounds, plus a shadow or less for some.
   virtual Rect paintBounds() const { return bounds(); }
   const std::vector<Box*>& children() const { return children_; }
@@ -77,6 +88,9 @@ class Box {
   // Whether the box itself, not only a child, counts as hit at `local` (inside its bounds).
   virtual bool hitsSelf(Offset /*local*/) const { return false; }
   virtual bool clipsChildren() const { return false; }
+  // A box placed after other boxes elsewhere in the tree lays out again every frame, and so do
+  // its ancestors; any other box keeps its size while its constraints and properties stay.
+  virtual bool followsOtherBoxes() const { return false; }
 
   void paintChildren(Canvas& canvas) const;
   static void place(Box& child, Offset at) { child.offset_ = at; }
@@ -87,6 +101,8 @@ class Box {
   friend class FocusRouter;
   friend class DamageTracker;
   bool needsPaint_ = true;
+  bool needsLayout_ = true;
+  std::optional<Constraints> laidOutWith_;
   std::optional<Rect> paintedAt_;  // window rectangle of the last paint, once painted
   Rect subtreePaint_;              // where this box and all below it paint, in its coordinates
   DamageTracker* damage_ = nullptr;
