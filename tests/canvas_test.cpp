@@ -1,7 +1,8 @@
-// Circles drawn straight into pixels against the same drawing done by cairo (inside a layer,
-// which only cairo draws into): the two must agree but for anti-aliasing.
+// Circles, rectangles and icons drawn straight into pixels against the same drawing done by cairo
+// (inside a layer, which only cairo draws into): the two must agree but for anti-aliasing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <brindel/canvas.hpp>
 #include <functional>
 
@@ -24,7 +25,7 @@ struct CircleCase {
 };
 
 Image paint(const CircleCase& c, bool throughCairo) {
-  ShadowCache shadows;
+  MaskCache shadows;
   Image image(static_cast<int>(120 * c.scale), static_cast<int>(100 * c.scale));
   Canvas canvas(image, c.scale, shadows);
   canvas.fill(Color::rgb(0xFAFAFA));
@@ -45,9 +46,9 @@ void inCircle(Canvas& canvas, Rect area, const std::function<void()>& draw) {
 
 const Rect button{20, 20, 56, 56};
 
-class DirectCircles : public ::testing::TestWithParam<CircleCase> {};
+class DirectPixels : public ::testing::TestWithParam<CircleCase> {};
 
-TEST_P(DirectCircles, MatchCairo) {
+TEST_P(DirectPixels, MatchCairo) {
   const Image direct = paint(GetParam(), false);
   const Image cairo = paint(GetParam(), true);
   // Anti-aliased edges may differ a little; a circle a pixel out of place or a clip ignored
@@ -57,7 +58,7 @@ TEST_P(DirectCircles, MatchCairo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Canvas, DirectCircles,
+    Canvas, DirectPixels,
     ::testing::Values(
         CircleCase{"solid", 1, [](Canvas& c) { c.fill(button, Shape::circle(), face); }},
         CircleCase{"fractional_centre", 1,
@@ -116,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                      const Circle circle{{20, 20}, 30};
                      c.fillCircles({&circle, 1}, face);
                    }},
+        CircleCase{"rectangles_whole_and_not", 1.5,
+                   [](Canvas& c) {
+                     c.fill({10, 10, 40, 20}, Shape::rectangle(), face);
+                     c.fill({10.3, 40, 40, 20.2}, Shape::rectangle(), face);
+                     c.fill({60, 10, 40, 40}, Shape::rectangle(), ink);
+                     c.clip({70, 20, 100, 100});
+                     c.fill(Color::rgb(0x336699));
+                     c.fill({50, 60, 40, 30}, Shape::rectangle(), face);
+                   }},
+        CircleCase{
+            "icon_in_a_button", 2,
+            [](Canvas& c) {
+              static constexpr std::array<Offset, 4> bar{{{5, 11}, {19, 11}, {19, 13}, {5, 13}}};
+              static constexpr std::array<Offset, 3> wedge{{{12, 2}, {22, 20}, {2, 20}}};
+              static constexpr std::array<Polygon, 2> outlines{{Polygon{bar}, Polygon{wedge}}};
+              inCircle(c, button, [&] {
+                c.translate({36, 36});
+                c.fillPolygons({0, 0, 24, 24}, 24, outlines, ink);
+              });
+              c.fillPolygons({50, 0, 48, 48}, 24, outlines, face);
+              c.clip({0, 0, 60, 30});
+              c.fillPolygons({-10, 0, 48, 48}, 24, outlines, face);
+            }},
         CircleCase{"inside_two_circle_clips", 1,
                    [](Canvas& c) {
                      c.clip({10, 10, 60, 60}, Shape::circle());

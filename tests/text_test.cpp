@@ -79,7 +79,7 @@ TEST_F(TextTest, DigitsAreTabularAndMediumIsBolder) {
   EXPECT_DOUBLE_EQ(one, eight);
   auto inkIn = [&](FontWeight weight) {
     Image image(200, 40);
-    ShadowCache shadows;
+    MaskCache shadows;
     {
       Canvas canvas(image, 1, shadows);
       canvas.fill(colors::white);

@@ -1,10 +1,11 @@
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
-#include "circles.hpp"
 #include "path.hpp"
+#include "pixels.hpp"
 
 namespace brindel {
 
@@ -49,8 +50,8 @@ void detail::tracePath(cairo_t* cr, Rect area, Shape shape) {
   }
 }
 
-Canvas::Canvas(Image& target, double devicePixelRatio, ShadowCache& shadows)
-    : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), shadows_(shadows) {
+Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
+    : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), masks_(masks) {
   cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
   matrixOrigin_ = Offset{};
   states_.push_back(
@@ -163,6 +164,17 @@ void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) cons
   detail::fillCircles(cairo_get_target(cr_), clipPixels(), pixels, color, clip);
 }
 
+bool Canvas::insideShapeClip(detail::PixelBounds area) const {
+  const ShapeClip& shape = state().shape;
+  if (shape.kind == ShapeClip::Kind::none) return true;
+  if (shape.kind != ShapeClip::Kind::circle) return false;
+  auto inside = [&](int x, int y) {
+    return std::hypot(x - shape.x, y - shape.y) <= shape.radius - 1;
+  };
+  return inside(area.left, area.top) && inside(area.right, area.top) &&
+         inside(area.left, area.bottom) && inside(area.right, area.bottom);
+}
+
 bool Canvas::coversClipCircle(Rect area) const {
   const ShapeClip& shape = state().shape;
   if (shape.kind != ShapeClip::Kind::circle || !drawsPixelsDirectly()) return false;
@@ -187,7 +199,28 @@ void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
   }
 }
 
+std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
+  const Offset origin = state().origin;
+  std::array<double, 4> edges{(area.left + origin.x) * devicePixelRatio_,
+                              (area.top + origin.y) * devicePixelRatio_,
+                              (area.right() + origin.x) * devicePixelRatio_,
+                              (area.bottom() + origin.y) * devicePixelRatio_};
+  std::array<int, 4> pixels{};
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const double whole = std::round(edges[i]);
+    if (std::abs(edges[i] - whole) > 1e-6 || std::abs(whole) > 1e9) return std::nullopt;
+    pixels[i] = static_cast<int>(whole);
+  }
+  return detail::PixelBounds{pixels[0], pixels[1], pixels[2], pixels[3]};
+}
+
 void Canvas::fill(Color color) {
+  if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
+    if (auto pixels = wholePixels(clipBounds())) {
+      detail::fillRectangle(cairo_get_target(cr_), *pixels, color);
+      return;
+    }
+  }
   syncMatrix();
   setSource(cr_, color);
   cairo_paint(cr_);
@@ -198,6 +231,13 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
     const Circle whole{area.centre(), std::min(area.width, area.height) / 2};
     fillPixelCircles({&whole, 1}, color);
     return;
+  }
+  if (shape.kind == Shape::Kind::rectangle && state().shape.kind == ShapeClip::Kind::none &&
+      drawsPixelsDirectly()) {
+    if (auto pixels = wholePixels(area)) {
+      detail::fillRectangle(cairo_get_target(cr_), detail::intersect(*pixels, clipPixels()), color);
+      return;
+    }
   }
   if (shape.kind == Shape::Kind::rectangle && coversClipCircle(area)) {
     const ShapeClip& clip = state().shape;
@@ -213,6 +253,18 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
 
 void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons,
                           Color color) {
+  if (drawsPixelsDirectly()) {
+    if (auto pixels = wholePixels(box); pixels && insideShapeClip(*pixels)) {
+      const int width = pixels->right - pixels->left;
+      const int height = pixels->bottom - pixels->top;
+      if (width > 0 && height > 0) {
+        detail::compositeMask(cairo_get_target(cr_),
+                              masks_.polygons(polygons, unitSize, width, height),
+                              {pixels->left, pixels->top}, clipPixels(), color);
+      }
+      return;
+    }
+  }
   syncMatrix();
   const double sx = box.width / unitSize;
   const double sy = box.height / unitSize;
@@ -233,7 +285,7 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
 void Canvas::shadow(Rect area, Shape shape, double elevation) {
   if (elevation <= 0 || area.isEmpty()) return;
   syncMatrix();
-  ShadowCache::paint(cr_, shadows_.lookup(area.size(), shape, elevation, devicePixelRatio_), area);
+  MaskCache::paint(cr_, masks_.shadow(area.size(), shape, elevation, devicePixelRatio_), area);
 }
 
 }  // namespace brindel

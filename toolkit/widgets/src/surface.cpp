@@ -20,7 +20,7 @@ class SurfaceBox final : public Box {
     paintChildren(canvas);
     canvas.restore();
   }
-  Rect paintBounds() const override { return bounds().inflate(ShadowCache::extent(elevation)); }
+  Rect paintBounds() const override { return bounds().inflate(MaskCache::extent(elevation)); }
   bool hitsSelf(Offset local) const override {
     if (shape.kind != Shape::Kind::circle) return true;
     const Offset d = local - bounds().centre();
@@ -39,7 +39,7 @@ void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
   surface.updatePaint(surface.color, options_.color);
   surface.updatePaint(surface.shape, options_.shape);
-  surface.updatePaint(surface.elevation, ShadowCache::drawnElevation(options_.elevation));
+  surface.updatePaint(surface.elevation, MaskCache::drawnElevation(options_.elevation));
 }
 
 }  // namespace brindel

@@ -68,7 +68,7 @@ class Scene {
   PointerRouter pointers_;
   FocusRouter focus_;
   DamageTracker damageTracker_;
-  ShadowCache shadows_;
+  MaskCache masks_;
 
   Size logicalSize_;
   double devicePixelRatio_;

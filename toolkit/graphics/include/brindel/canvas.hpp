@@ -12,7 +12,7 @@ typedef struct _cairo cairo_t;
 
 namespace brindel {
 
-class ShadowCache;
+class MaskCache;
 namespace detail {
 struct PixelCircle;
 struct PixelBounds;
@@ -46,7 +46,7 @@ struct Circle {
 // Draws in logical pixels into an Image whose pixels are logical size x device pixel ratio.
 class Canvas {
  public:
-  Canvas(Image& target, double devicePixelRatio, ShadowCache& shadows);
+  Canvas(Image& target, double devicePixelRatio, MaskCache& masks);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   ~Canvas();
@@ -88,8 +88,13 @@ class Canvas {
     double y = 0;
     double radius = 0;
   };
-  // Circles are filled by writing pixels straight into the image where the clip allows it.
+  // Circles, opaque rectangles and cached icon masks are drawn by writing pixels straight into
+  // the image where the clip allows it.
   bool drawsPixelsDirectly() const;
+  // Whether the pixels lie wholly inside the clip's shape, so that its bounds clip them alone.
+  bool insideShapeClip(detail::PixelBounds area) const;
+  // The pixels of a logical rectangle when its edges fall on whole pixels.
+  std::optional<detail::PixelBounds> wholePixels(Rect area) const;
   void fillPixelCircles(std::span<const Circle> circles, Color color) const;
   // A rectangle over all of a circular clip draws just that circle (a round surface's overlay).
   bool coversClipCircle(Rect area) const;
@@ -112,22 +117,27 @@ class Canvas {
 
   cairo_t* cr_;
   double devicePixelRatio_;
-  ShadowCache& shadows_;
+  MaskCache& masks_;
   std::vector<State> states_;
   mutable std::optional<Offset> matrixOrigin_;  // the origin cairo's matrix holds, when known
 };
 
-// Blurred shadow masks keyed by shape, size, elevation and scale, so a frame never blurs twice.
-class ShadowCache {
+// Masks made once and kept for later frames: blurred shadows by shape, size, elevation and
+// scale, and filled outlines (icons) by their points and size in pixels.
+class MaskCache {
  public:
-  ShadowCache();
-  ShadowCache(const ShadowCache&) = delete;
-  ShadowCache& operator=(const ShadowCache&) = delete;
-  ~ShadowCache();
+  MaskCache();
+  MaskCache(const MaskCache&) = delete;
+  MaskCache& operator=(const MaskCache&) = delete;
+  ~MaskCache();
 
   struct Mask;
-  const Mask& lookup(Size size, Shape shape, double elevation, double devicePixelRatio);
+  const Mask& shadow(Size size, Shape shape, double elevation, double devicePixelRatio);
   static void paint(cairo_t* cr, const Mask& mask, Rect area);
+  // An 8-bit coverage image `width` x `height` of `polygons` filled over all of it, their unit
+  // box `unitSize` stretched to the image; owned by the cache.
+  cairo_surface_t* polygons(std::span<const Polygon> polygons, double unitSize, int width,
+                            int height);
   // The elevation whose shadow is drawn for `elevation`: changes below it show nothing.
   static double drawnElevation(double elevation);
   // How far beyond its shape a shadow of `elevation` reaches.

@@ -142,24 +142,55 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
 
 }  // namespace
 
-struct ShadowCache::Mask {
+struct MaskCache::Mask {
   cairo_surface_t* surface = nullptr;
   double margin = 0;  // logical px the mask extends beyond the shape on every side
 };
 
-struct ShadowCache::Entries {
+struct MaskCache::Entries {
   using Key = std::tuple<double, double, Shape::Kind, double, double, double>;
   std::map<Key, Mask> masks;
+  // Outlines are few (icons), and known by their points, so a copy of the outline cannot be
+  // mistaken for another.
+  using OutlineKey = std::tuple<std::vector<std::vector<double>>, double, int, int>;
+  std::map<OutlineKey, cairo_surface_t*> outlines;
   ~Entries() {
     for (auto& [key, mask] : masks) cairo_surface_destroy(mask.surface);
+    for (auto& [key, surface] : outlines) cairo_surface_destroy(surface);
   }
 };
 
-ShadowCache::ShadowCache() : entries_(std::make_unique<Entries>()) {}
-ShadowCache::~ShadowCache() = default;
+cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double unitSize, int width,
+                                     int height) {
+  Entries::OutlineKey key{{}, unitSize, width, height};
+  for (const Polygon& polygon : polygons) {
+    std::vector<double>& points = std::get<0>(key).emplace_back();
+    for (Offset p : polygon.points) points.insert(points.end(), {p.x, p.y});
+  }
+  if (auto found = entries_->outlines.find(key); found != entries_->outlines.end()) {
+    return found->second;
+  }
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* cr = cairo_create(mask);
+  cairo_scale(cr, width / unitSize, height / unitSize);
+  for (const Polygon& polygon : polygons) {
+    bool first = true;
+    for (Offset p : polygon.points) {
+      first ? cairo_move_to(cr, p.x, p.y) : cairo_line_to(cr, p.x, p.y);
+      first = false;
+    }
+    cairo_close_path(cr);
+  }
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  return entries_->outlines.emplace(std::move(key), mask).first->second;
+}
 
-const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elevation,
-                                             double devicePixelRatio) {
+MaskCache::MaskCache() : entries_(std::make_unique<Entries>()) {}
+MaskCache::~MaskCache() = default;
+
+const MaskCache::Mask& MaskCache::shadow(Size size, Shape shape, double elevation,
+                                         double devicePixelRatio) {
   elevation = drawnElevation(elevation);
   const Entries::Key key{size.width,         size.height, shape.kind,
                          shape.cornerRadius, elevation,   devicePixelRatio};
@@ -201,9 +232,9 @@ const ShadowCache::Mask& ShadowCache::lookup(Size size, Shape shape, double elev
 
 // Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
 // bound the masks an animated elevation makes, and the frames that repaint it.
-double ShadowCache::drawnElevation(double elevation) { return std::round(elevation); }
+double MaskCache::drawnElevation(double elevation) { return std::round(elevation); }
 
-double ShadowCache::extent(double elevation) {
+double MaskCache::extent(double elevation) {
   if (elevation <= 0) return 0;
   double margin = 0;
   for (const ShadowLayer& layer : shadowsFor(drawnElevation(elevation)).layers) {
@@ -212,7 +243,7 @@ double ShadowCache::extent(double elevation) {
   return std::ceil(margin);
 }
 
-void ShadowCache::paint(cairo_t* cr, const Mask& mask, Rect area) {
+void MaskCache::paint(cairo_t* cr, const Mask& mask, Rect area) {
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_mask_surface(cr, mask.surface, area.left - mask.margin, area.top - mask.margin);
 }

@@ -24,6 +24,20 @@ struct PixelBounds {
   int bottom;
 };
 
+PixelBounds intersect(PixelBounds a, PixelBounds b);
+
+// `color` over the pixels of the image surface `target` inside `area`.
+void fillRectangle(cairo_surface_t* target, PixelBounds area, Color color);
+
+// `color` over the pixels of `target` through the 8-bit coverage image `mask` placed with its top
+// left at `at`, inside `clip` only.
+struct PixelPoint {
+  int x;
+  int y;
+};
+void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+                   Color color);
+
 // Composites `color` over the pixels of the image surface `target` inside `bounds` where the
 // circles cover them (each at its opacity, in order), and only inside `clip` when given.
 // Coverage comes from each pixel's distance to the edge, which for circles is both exact and

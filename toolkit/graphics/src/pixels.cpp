@@ -1,4 +1,4 @@
-#include "circles.hpp"
+#include "pixels.hpp"
 
 #include <cairo.h>
 #include <pixman.h>
@@ -100,12 +100,74 @@ void compositeOpaque(cairo_surface_t* target, Color color, std::uint8_t* mask, i
   pixman_image_unref(source);
 }
 
+}  // namespace
+
 PixelBounds intersect(PixelBounds a, PixelBounds b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
           std::min(a.bottom, b.bottom)};
 }
 
+namespace {
+
+pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
+  return pixman_image_create_bits(
+      format, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+      cairo_image_surface_get_stride(image));
+}
+
+pixman_color_t pixmanColor(Color color) {
+  auto channel = [&](int shift) {
+    // Premultiplied, as pixman composites.
+    const double value = ((color.argb >> shift) & 0xFF) * color.alpha();
+    return static_cast<std::uint16_t>(std::lround(value * 0x101));
+  };
+  return {channel(16), channel(8), channel(0),
+          static_cast<std::uint16_t>(std::lround(color.alpha() * 0xFFFF))};
+}
+
 }  // namespace
+
+void fillRectangle(cairo_surface_t* target, PixelBounds area, Color color) {
+  area = intersect(
+      area, {0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
+  if (area.left >= area.right || area.top >= area.bottom || color.alpha() == 0) return;
+  cairo_surface_flush(target);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
+  const pixman_color_t fill = pixmanColor(color);
+  pixman_image_t* source = pixman_image_create_solid_fill(&fill);
+  pixman_image_composite32(color.alpha() == 1 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source, nullptr,
+                           pixels, 0, 0, 0, 0, area.left, area.top, width, height);
+  pixman_image_unref(source);
+  pixman_image_unref(pixels);
+  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
+}
+
+void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+                   Color color) {
+  cairo_surface_flush(mask);
+  const PixelBounds placed{at.x, at.y, at.x + cairo_image_surface_get_width(mask),
+                           at.y + cairo_image_surface_get_height(mask)};
+  const PixelBounds area = intersect(
+      intersect(placed, clip),
+      {0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  cairo_surface_flush(target);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
+  pixman_image_t* coverage = wrap(mask, PIXMAN_a8);
+  const pixman_color_t fill = pixmanColor(color);
+  pixman_image_t* source = pixman_image_create_solid_fill(&fill);
+  pixman_image_composite32(PIXMAN_OP_OVER, source, coverage, pixels, 0, 0, area.left - at.x,
+                           area.top - at.y, area.left, area.top, width, height);
+  pixman_image_unref(source);
+  pixman_image_unref(coverage);
+  pixman_image_unref(pixels);
+  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
+}
 
 void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
