@@ -140,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
               c.clip({0, 0, 60, 30});
               c.fillPolygons({-10, 0, 48, 48}, 24, outlines, face);
             }},
+        CircleCase{"shadows", 1,
+                   [](Canvas& c) {
+                     c.shadow({10, 10, 40, 30}, Shape::rectangle(), 6);
+                     c.shadow(button, Shape::circle(), 12);
+                     c.clip({0, 0, 60, 60});
+                     c.shadow({70, 10, 30, 30}, Shape::rounded(4), 8);
+                     c.translate({0.5, 0});
+                     c.shadow({20, 60, 30, 20}, Shape::rectangle(), 2);
+                   }},
         CircleCase{"inside_two_circle_clips", 1,
                    [](Canvas& c) {
                      c.clip({10, 10, 60, 60}, Shape::circle());
@@ -149,5 +158,30 @@ INSTANTIATE_TEST_SUITE_P(
                      c.fillCircles({&circle, 1}, ink);
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Clips wait until cairo draws; whatever cairo draws must still honour every one of them.
+TEST(Canvas, CairoDrawingHonoursEveryClip) {
+  MaskCache masks;
+  Image image(100, 100);
+  Canvas canvas(image, 1, masks);
+  canvas.fill(colors::white);
+  canvas.clip({10, 10, 60, 60});
+  canvas.save();
+  canvas.translate({20, 20});
+  canvas.clip({0, 0, 40, 40}, Shape::circle());
+  canvas.fill({-20, -20, 200, 200}, Shape::rounded(8), colors::black);
+  canvas.restore();
+  canvas.save();
+  canvas.clip({0, 80, 100, 20});
+  canvas.fill(colors::black);
+  canvas.restore();
+  canvas.fill({0, 0, 100, 12}, Shape::rounded(2), face);
+  EXPECT_EQ(image.pixel(40, 40), 0xFF000000u) << "inside both clips";
+  EXPECT_EQ(image.pixel(22, 22), 0xFFFFFFFFu) << "outside the circle";
+  EXPECT_EQ(image.pixel(5, 40), 0xFFFFFFFFu) << "outside the first clip";
+  EXPECT_EQ(image.pixel(50, 90), 0xFFFFFFFFu) << "a clip outside the first draws nothing";
+  EXPECT_EQ(image.pixel(50, 11), 0xFF000000u | face.argb) << "the first clip still holds";
+  EXPECT_EQ(image.pixel(50, 5), 0xFFFFFFFFu) << "the first clip still holds";
+}
 
 }  // namespace

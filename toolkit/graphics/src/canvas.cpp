@@ -54,8 +54,9 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
     : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), masks_(masks) {
   cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
   matrixOrigin_ = Offset{};
-  states_.push_back(
-      {{}, {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio}, {}});
+  State whole;
+  whole.clip = {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio};
+  states_.push_back(whole);
 }
 
 Canvas::~Canvas() {
@@ -76,6 +77,7 @@ void Canvas::syncMatrix() const {
 void Canvas::save() {
   State next = state();
   next.savedCairo = false;
+  next.pendingClip.reset();
   states_.push_back(next);
 }
 
@@ -110,15 +112,32 @@ detail::PixelBounds Canvas::clipPixels() const {
   return {pixel(c.left), pixel(c.top), pixel(c.right()), pixel(c.bottom())};
 }
 
-void Canvas::clip(Rect area, Shape shape) {
-  State& current = states_.back();
-  if (!current.savedCairo) {
-    cairo_save(cr_);
-    current.savedCairo = true;
+// Only cairo's own drawing needs cairo's clip, and many repaints draw nothing with cairo: each
+// level's clip waits until then.
+void Canvas::prepareCairo() {
+  for (State& level : states_) {
+    if (!level.pendingClip) continue;
+    if (!level.savedCairo) {
+      cairo_save(cr_);
+      level.savedCairo = true;
+    }
+    cairo_matrix_t scale;
+    cairo_matrix_init_scale(&scale, devicePixelRatio_, devicePixelRatio_);
+    cairo_set_matrix(cr_, &scale);
+    matrixOrigin_ = Offset{};
+    detail::tracePath(cr_, level.pendingClip->area, level.pendingClip->shape);
+    cairo_clip(cr_);
+    level.pendingClip.reset();
   }
   syncMatrix();
-  detail::tracePath(cr_, area, shape);
-  cairo_clip(cr_);
+}
+
+void Canvas::clip(Rect area, Shape shape) {
+  State& current = states_.back();
+  // One clip waits per level; a second one sends the first on to cairo.
+  if (current.pendingClip) prepareCairo();
+  current.pendingClip = PendingClip{
+      {area.left + current.origin.x, area.top + current.origin.y, area.width, area.height}, shape};
   current.clip = intersect(current.clip, {area.left + current.origin.x, area.top + current.origin.y,
                                           area.width, area.height});
   if (shape.kind == Shape::Kind::rectangle) return;
@@ -132,7 +151,7 @@ void Canvas::clip(Rect area, Shape shape) {
 
 // A layer is a cairo group of its own, which only cairo draws into.
 void Canvas::beginLayer() {
-  syncMatrix();
+  prepareCairo();
   cairo_push_group(cr_);
   State layer = state();
   layer.shape.kind = ShapeClip::Kind::irregular;
@@ -143,7 +162,7 @@ void Canvas::beginLayer() {
 void Canvas::endLayer(double opacity) {
   restore();
   // The group is placed by the matrix it was begun with.
-  syncMatrix();
+  prepareCairo();
   cairo_pop_group_to_source(cr_);
   cairo_paint_with_alpha(cr_, opacity);
   matrixOrigin_.reset();
@@ -189,7 +208,7 @@ void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
     fillPixelCircles(circles, color);
     return;
   }
-  syncMatrix();
+  prepareCairo();
   for (const Circle& c : circles) {
     if (c.radius <= 0) continue;
     cairo_new_sub_path(cr_);
@@ -221,7 +240,7 @@ void Canvas::fill(Color color) {
       return;
     }
   }
-  syncMatrix();
+  prepareCairo();
   setSource(cr_, color);
   cairo_paint(cr_);
 }
@@ -245,7 +264,7 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
     detail::fillCircles(cairo_get_target(cr_), clipPixels(), {&circle, 1}, color, std::nullopt);
     return;
   }
-  syncMatrix();
+  prepareCairo();
   detail::tracePath(cr_, area, shape);
   setSource(cr_, color);
   cairo_fill(cr_);
@@ -265,7 +284,7 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
       return;
     }
   }
-  syncMatrix();
+  prepareCairo();
   const double sx = box.width / unitSize;
   const double sy = box.height / unitSize;
   for (const Polygon& polygon : polygons) {
@@ -284,8 +303,17 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
 
 void Canvas::shadow(Rect area, Shape shape, double elevation) {
   if (elevation <= 0 || area.isEmpty()) return;
-  syncMatrix();
-  MaskCache::paint(cr_, masks_.shadow(area.size(), shape, elevation, devicePixelRatio_), area);
+  const MaskCache::Mask& mask = masks_.shadow(area.size(), shape, elevation, devicePixelRatio_);
+  const Rect corner{area.left - mask.margin, area.top - mask.margin, 0, 0};
+  if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
+    if (auto at = wholePixels(corner)) {
+      detail::compositeMask(cairo_get_target(cr_), mask.surface, {at->left, at->top}, clipPixels(),
+                            colors::black);
+      return;
+    }
+  }
+  prepareCairo();
+  MaskCache::paint(cr_, mask, area);
 }
 
 }  // namespace brindel

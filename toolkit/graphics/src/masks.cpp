@@ -142,11 +142,6 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
 
 }  // namespace
 
-struct MaskCache::Mask {
-  cairo_surface_t* surface = nullptr;
-  double margin = 0;  // logical px the mask extends beyond the shape on every side
-};
-
 struct MaskCache::Entries {
   using Key = std::tuple<double, double, Shape::Kind, double, double, double>;
   std::map<Key, Mask> masks;

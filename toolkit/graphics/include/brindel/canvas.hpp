@@ -73,8 +73,8 @@ class Canvas {
   void shadow(Rect area, Shape shape, double elevation);
 
   // For drawing done with cairo itself, in the current coordinates.
-  cairo_t* native() const {
-    syncMatrix();
+  cairo_t* native() {
+    prepareCairo();
     return cr_;
   }
 
@@ -105,15 +105,22 @@ class Canvas {
   // What save() keeps. Translations and clip bounds live here rather than in cairo, so that the
   // many boxes a repaint passes over cost no cairo calls; cairo's own state is saved only by a
   // level that clips.
+  struct PendingClip {
+    Rect area;  // in logical pixels of the image
+    Shape shape;
+  };
   struct State {
     Offset origin;  // of the current coordinates, in logical pixels of the image
     Rect clip;      // the clip's bounding box, in logical pixels of the image
     ShapeClip shape;
     bool savedCairo = false;
+    std::optional<PendingClip> pendingClip;  // set here, not yet given to cairo
   };
   const State& state() const { return states_.back(); }
   // Points cairo's matrix at the current origin before cairo draws.
   void syncMatrix() const;
+  // Gives cairo the clips it has not seen yet and the current origin, before cairo draws.
+  void prepareCairo();
 
   cairo_t* cr_;
   double devicePixelRatio_;
@@ -131,7 +138,10 @@ class MaskCache {
   MaskCache& operator=(const MaskCache&) = delete;
   ~MaskCache();
 
-  struct Mask;
+  struct Mask {
+    cairo_surface_t* surface = nullptr;  // 8-bit coverage, at the device pixel ratio
+    double margin = 0;  // logical px the mask extends beyond the shape on every side
+  };
   const Mask& shadow(Size size, Shape shape, double elevation, double devicePixelRatio);
   static void paint(cairo_t* cr, const Mask& mask, Rect area);
   // An 8-bit coverage image `width` x `height` of `polygons` filled over all of it, their unit
