@@ -185,14 +185,17 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
 }
 
 // While something animates, frames come once a frame interval however fast input arrives: the
-// input is handled at once and the next frame shows all of it. A frame after a pause comes at
-// once, so the first answer to a press is never held back.
+// input is handled at once and the next frame shows all of it. A frame that shows input may come
+// a little early, so that input arriving about once a frame is shown as it arrives rather than
+// on a timer of its own; a frame after a pause comes at once.
 class FramePacer {
  public:
   explicit FramePacer(const Clock& clock) : clock_(clock) {}
   Milliseconds untilNextFrame(const Scene& scene) const {
     if (!scene.animating() || !presented_) return Milliseconds{0};
-    const Milliseconds due = lastFrame_ + Animations::frameInterval;
+    const Milliseconds interval =
+        scene.needsFrame() ? Animations::frameInterval * 3 / 4 : Animations::frameInterval;
+    const Milliseconds due = lastFrame_ + interval;
     const Milliseconds now = clock_.now();
     return due > now ? due - now : Milliseconds{0};
   }
@@ -207,12 +210,15 @@ class FramePacer {
   Milliseconds lastFrame_{0};
 };
 
-// Sleeps until an event arrives or the scene's sleep limit passes; with nothing pending, animating
-// or due, that is until an event, with no timer to wake the process.
+// Sleeps until an event arrives or there is something to do: a frame, or a timer; with nothing
+// pending, animating or due, that is until an event, with no timer to wake the process.
 std::optional<SDL_Event> waitForEvent(const Scene& scene, const FramePacer& pacer, bool exposed) {
   SDL_Event event;
   std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
-  if (limit && !exposed) limit = std::max(*limit, pacer.untilNextFrame(scene));
+  if (!exposed && scene.animating()) {
+    const Milliseconds untilFrame = pacer.untilNextFrame(scene);
+    limit = scene.needsFrame() ? untilFrame : std::min(limit.value_or(untilFrame), untilFrame);
+  }
   int got = 0;
   if (!limit) {
     got = SDL_WaitEvent(&event);
