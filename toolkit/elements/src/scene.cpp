@@ -140,7 +140,8 @@ const Image& Scene::renderFrame() {
   for (const Rect& area : damage_) {
     canvas.save();
     canvas.clip(area);
-    canvas.fill(colors::white);
+    // Beneath an opaque surface (the page's own background) white would never show.
+    if (box == nullptr || !box->paintsOpaquely(area)) canvas.fill(colors::white);
     if (box != nullptr) box->paintTree(canvas);
     if (flashRepaints_) canvas.fill(Color{0x40FF00FF});
     canvas.restore();

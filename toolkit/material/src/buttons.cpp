@@ -11,37 +11,30 @@ namespace brindel {
 
 namespace {
 
-// The state overlay and the ripples, painted on a surface beneath its content.
+// The ripples, painted on a surface beneath its content.
 class InkBox final : public Box {
  public:
-  Color overlay;
   Color ink;
   std::vector<Circle> circles;
 
  protected:
   Size performLayout(const Constraints& constraints) override { return constraints.biggest(); }
-  void paint(Canvas& canvas) const override {
-    if (overlay.alpha() > 0) canvas.fill(bounds(), Shape::rectangle(), overlay);
-    canvas.fillCircles(circles, ink);
-  }
+  void paint(Canvas& canvas) const override { canvas.fillCircles(circles, ink); }
 };
 
 class Ink final : public LeafDescription {
  public:
-  Ink(Color overlay, Color ink, std::vector<Circle> circles)
-      : overlay_(overlay), ink_(ink), circles_(std::move(circles)) {}
+  Ink(Color ink, std::vector<Circle> circles) : ink_(ink), circles_(std::move(circles)) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
     return updatedBox<InkBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
     auto& ink = static_cast<InkBox&>(box);
-    ink.updatePaint(ink.overlay, overlay_);
     ink.updatePaint(ink.ink, ink_);
     ink.updatePaint(ink.circles, circles_);
   }
 
  private:
-  Color overlay_;
   Color ink_;
   std::vector<Circle> circles_;
 };
@@ -93,12 +86,12 @@ class FloatingActionButtonState final : public State {
         {.width = Fab::diameter,
          .height = Fab::diameter,
          .child = make<Surface>(
-             {.color = theme.colors.secondary,
+             // A solid overlay on a solid surface is one solid colour.
+             {.color = onColor.withOpacity(overlay).over(theme.colors.secondary),
               .shape = Shape::circle(),
               .elevation = elevation_.at(now),
               .child = make<Stack>(DescriptionList{
-                  make<Ink>(onColor.withOpacity(overlay), onColor.withOpacity(Fab::rippleOpacity),
-                            std::move(circles)),
+                  make<Ink>(onColor.withOpacity(Fab::rippleOpacity), std::move(circles)),
                   make<Centre>(provide(std::move(iconStyle), options.child))})})});
     DescriptionPtr button = make<Focus>(
         {.focusable = enabled,

@@ -22,6 +22,17 @@ struct Color {
     const auto a = static_cast<std::uint32_t>(clamped * 255.0 + 0.5);
     return {(a << 24) | (argb & 0xFFFFFFu)};
   }
+  // This colour composited over the opaque `below`, rounded to 8 bits.
+  constexpr Color over(Color below) const {
+    const std::uint32_t a = (argb >> 24) & 0xFF;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const std::uint32_t top = (argb >> shift) & 0xFF;
+      const std::uint32_t bottom = (below.argb >> shift) & 0xFF;
+      out |= ((top * a + bottom * (255 - a) + 127) / 255) << shift;
+    }
+    return {out};
+  }
   friend constexpr bool operator==(Color, Color) = default;
 };
 

@@ -60,6 +60,9 @@ class Box {
   bool needsLayout() const { return needsLayout_; }
   // Where this box draws, in its own coordinates: its bounds, plus a shadow or less for some.
   virtual Rect paintBounds() const { return bounds(); }
+  // Whether this box or one below it paints all of `area` (in this box's coordinates) with
+  // opaque colour, so that nothing painted before it there can show.
+  virtual bool paintsOpaquely(Rect area) const;
   const std::vector<Box*>& children() const { return children_; }
 
   // Pointer input for boxes that ask for it; the router delivers events in global coordinates.
