@@ -81,6 +81,11 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
 
 void Element::updateChildren(std::vector<std::unique_ptr<Element>>& children,
                              std::span<const DescriptionPtr> next) {
+  auto hasKey = [](const Description& d) { return !d.key().empty(); };
+  const bool keys = std::any_of(children.begin(), children.end(),
+                                [&](auto& c) { return hasKey(*c->description_); }) ||
+                    std::any_of(next.begin(), next.end(), [&](auto& d) { return hasKey(*d); });
+  if (!keys) return updateUnkeyedChildren(children, next);
   std::map<std::string, std::unique_ptr<Element>> keyed;
   std::vector<std::unique_ptr<Element>> unkeyed;
   for (auto& child : children) {
@@ -111,6 +116,19 @@ void Element::updateChildren(std::vector<std::unique_ptr<Element>>& children,
   for (auto& [key, old] : keyed) old->unmount();
   for (std::size_t i = nextUnkeyed; i < unkeyed.size(); ++i) unkeyed[i]->unmount();
   children = std::move(result);
+}
+
+// No keys on either side, as in most lists: old and new pair up in order, in place.
+void Element::updateUnkeyedChildren(std::vector<std::unique_ptr<Element>>& children,
+                                    std::span<const DescriptionPtr> next) {
+  const std::size_t paired = std::min(children.size(), next.size());
+  for (std::size_t i = 0; i < paired; ++i)
+    children[i] = updateChild(std::move(children[i]), next[i]);
+  // Old children beyond the new list are removed; new ones beyond the old list are made.
+  for (std::size_t i = paired; i < children.size(); ++i) children[i]->unmount();
+  children.resize(paired);
+  for (std::size_t i = paired; i < next.size(); ++i)
+    children.push_back(updateChild(nullptr, next[i]));
 }
 
 const void* Element::findProvided(std::type_index type) {

@@ -90,6 +90,7 @@ class LeafElement final : public Element {
     box_->setChildren({});
   }
   void childBoxChanged() override {
+    if (sameBoxesAsBefore()) return;
     std::vector<Box*> boxes;
     boxes.reserve(children_.size());
     // Called from below while children are being reconciled, when some slots are empty.
@@ -100,6 +101,19 @@ class LeafElement final : public Element {
   }
 
  private:
+  // Mostly the children keep their boxes; finding that out needs no new list.
+  bool sameBoxesAsBefore() const {
+    const std::vector<Box*>& current = box_->children();
+    std::size_t i = 0;
+    for (const auto& child : children_) {
+      Box* b = child ? child->box() : nullptr;
+      if (b == nullptr) continue;
+      if (i == current.size() || current[i] != b) return false;
+      ++i;
+    }
+    return i == current.size();
+  }
+
   std::unique_ptr<Box> box_;
   std::vector<std::unique_ptr<Element>> children_;
 };

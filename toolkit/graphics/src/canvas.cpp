@@ -54,6 +54,7 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
     : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), masks_(masks) {
   cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
   matrixOrigin_ = Offset{};
+  states_.reserve(32);
   State whole;
   whole.clip = {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio};
   states_.push_back(whole);

@@ -145,25 +145,38 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
 struct MaskCache::Entries {
   using Key = std::tuple<double, double, Shape::Kind, double, double, double>;
   std::map<Key, Mask> masks;
-  // Outlines are few (icons), and known by their points, so a copy of the outline cannot be
-  // mistaken for another.
-  using OutlineKey = std::tuple<std::vector<std::vector<double>>, double, int, int>;
-  std::map<OutlineKey, cairo_surface_t*> outlines;
+  // Outlines are few (icons) and known by their points, so that another outline at the same
+  // address is never mistaken for this one; finding one allocates nothing.
+  struct Outline {
+    std::vector<std::vector<Offset>> polygons;
+    double unitSize;
+    int width;
+    int height;
+    cairo_surface_t* mask;
+    bool matches(std::span<const Polygon> other, double unit, int w, int h) const {
+      if (unit != unitSize || w != width || h != height || other.size() != polygons.size()) {
+        return false;
+      }
+      for (std::size_t i = 0; i < other.size(); ++i) {
+        if (!std::equal(polygons[i].begin(), polygons[i].end(), other[i].points.begin(),
+                        other[i].points.end())) {
+          return false;
+        }
+      }
+      return true;
+    }
+  };
+  std::vector<Outline> outlines;
   ~Entries() {
     for (auto& [key, mask] : masks) cairo_surface_destroy(mask.surface);
-    for (auto& [key, surface] : outlines) cairo_surface_destroy(surface);
+    for (Outline& outline : outlines) cairo_surface_destroy(outline.mask);
   }
 };
 
 cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double unitSize, int width,
                                      int height) {
-  Entries::OutlineKey key{{}, unitSize, width, height};
-  for (const Polygon& polygon : polygons) {
-    std::vector<double>& points = std::get<0>(key).emplace_back();
-    for (Offset p : polygon.points) points.insert(points.end(), {p.x, p.y});
-  }
-  if (auto found = entries_->outlines.find(key); found != entries_->outlines.end()) {
-    return found->second;
+  for (const Entries::Outline& outline : entries_->outlines) {
+    if (outline.matches(polygons, unitSize, width, height)) return outline.mask;
   }
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_t* cr = cairo_create(mask);
@@ -178,7 +191,12 @@ cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double u
   }
   cairo_fill(cr);
   cairo_destroy(cr);
-  return entries_->outlines.emplace(std::move(key), mask).first->second;
+  Entries::Outline outline{{}, unitSize, width, height, mask};
+  for (const Polygon& polygon : polygons) {
+    outline.polygons.emplace_back(polygon.points.begin(), polygon.points.end());
+  }
+  entries_->outlines.push_back(std::move(outline));
+  return mask;
 }
 
 MaskCache::MaskCache() : entries_(std::make_unique<Entries>()) {}

@@ -23,6 +23,20 @@ int clampedPixel(double x, Span limit) {
   return static_cast<int>(std::clamp(x, double(limit.from), double(limit.to)));
 }
 
+// The first column whose centre lies at or right of `x`, and the first right of it, as
+// whole pixels within `limit`; std::floor and std::ceil are calls where they are not
+// instructions, and these run for every row of every circle.
+int firstCentreFrom(double x, Span limit) {
+  const double clamped = std::clamp(x - 0.5, double(limit.from) - 1, double(limit.to) + 1);
+  const int truncated = static_cast<int>(clamped);
+  return clampedPixel(truncated + (truncated < clamped ? 1 : 0), limit);
+}
+int firstCentreAfter(double x, Span limit) {
+  const double clamped = std::clamp(x - 0.5, double(limit.from) - 1, double(limit.to) + 1);
+  const int truncated = static_cast<int>(clamped);
+  return clampedPixel(truncated - (truncated > clamped ? 1 : 0) + 1, limit);
+}
+
 // Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers.
 float coverage(double distance, double radius) {
   const double byEdge = std::clamp(radius + 0.5 - distance, 0.0, 1.0);
@@ -42,14 +56,13 @@ std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
   const double reach = c.radius + 0.5;
   if (dy * dy >= reach * reach) return std::nullopt;
   const double halfOuter = std::sqrt(reach * reach - dy * dy);
-  const Span outer{clampedPixel(std::ceil(c.x - halfOuter - 0.5), limit),
-                   clampedPixel(std::floor(c.x + halfOuter - 0.5) + 1, limit)};
+  const Span outer{firstCentreFrom(c.x - halfOuter, limit),
+                   firstCentreAfter(c.x + halfOuter, limit)};
   if (outer.from >= outer.to) return std::nullopt;
   const double whole = c.radius - 0.5;
   if (whole <= 0 || dy * dy >= whole * whole) return RowSpans{outer, {outer.to, outer.to}};
   const double halfInner = std::sqrt(whole * whole - dy * dy);
-  Span inner{clampedPixel(std::ceil(c.x - halfInner - 0.5), outer),
-             clampedPixel(std::floor(c.x + halfInner - 0.5) + 1, outer)};
+  Span inner{firstCentreFrom(c.x - halfInner, outer), firstCentreAfter(c.x + halfInner, outer)};
   if (inner.from >= inner.to) inner = {outer.to, outer.to};
   return RowSpans{outer, inner};
 }

@@ -118,6 +118,8 @@ void PointerRouter::track(Box* box) { box->router_ = this; }
 
 std::vector<Box*> PointerRouter::listenersAt(Box& root, Offset position) {
   std::vector<Box*> path;
+  // Deep enough for most trees, so that a hit test allocates once.
+  path.reserve(32);
   root.hitTest(position - root.offset(), path);
   std::erase_if(path, [](const Box* b) { return !b->wantsPointer(); });
   return path;

@@ -216,6 +216,7 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
   paragraph.baseline = (style.lineHeight - glyphHeight) / 2 + face.ascender * unitToPx;
 
   TextLine line;
+  line.glyphs.reserve(run.glyphs.size());
   double pen = 0;
   for (const Word& word : splitWords(run, text, unitToPx, style.letterSpacing)) {
     const bool fits = line.glyphs.empty() || pen + word.width <= maxWidth;

@@ -57,6 +57,8 @@ class Element : public Context {
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const DescriptionPtr& next);
   void updateChildren(std::vector<std::unique_ptr<Element>>& children,
                       std::span<const DescriptionPtr> next);
+  void updateUnkeyedChildren(std::vector<std::unique_ptr<Element>>& children,
+                             std::span<const DescriptionPtr> next);
   const DescriptionPtr& descriptionPtr() const { return description_; }
   Scene& scene() const { return *scene_; }
 
