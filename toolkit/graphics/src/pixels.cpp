@@ -37,11 +37,11 @@ int firstCentreAfter(double x, Span limit) {
   return clampedPixel(truncated - (truncated > clamped ? 1 : 0) + 1, limit);
 }
 
-// Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers.
-float coverage(double distance, double radius) {
-  const double byEdge = std::clamp(radius + 0.5 - distance, 0.0, 1.0);
-  // A circle smaller than a pixel covers no more than its area.
-  return static_cast<float>(std::min(byEdge, std::numbers::pi * radius * radius));
+// Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers;
+// `cap` is at most 1, and less for a circle smaller than a pixel, which covers no more than its
+// area. Single precision: coverage needs no more, and its square root is the quicker one.
+float coverage(float distance, float radius, float cap) {
+  return std::clamp(radius + 0.5f - distance, 0.0f, cap);
 }
 
 // Where a circle touches row `y` at all (`outer`), and the part of that it covers whole
@@ -55,13 +55,13 @@ std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
   const double dy = y + 0.5 - c.y;
   const double reach = c.radius + 0.5;
   if (dy * dy >= reach * reach) return std::nullopt;
-  const double halfOuter = std::sqrt(reach * reach - dy * dy);
+  const double halfOuter = std::sqrt(static_cast<float>(reach * reach - dy * dy));
   const Span outer{firstCentreFrom(c.x - halfOuter, limit),
                    firstCentreAfter(c.x + halfOuter, limit)};
   if (outer.from >= outer.to) return std::nullopt;
   const double whole = c.radius - 0.5;
   if (whole <= 0 || dy * dy >= whole * whole) return RowSpans{outer, {outer.to, outer.to}};
-  const double halfInner = std::sqrt(whole * whole - dy * dy);
+  const double halfInner = std::sqrt(static_cast<float>(whole * whole - dy * dy));
   Span inner{firstCentreFrom(c.x - halfInner, outer), firstCentreAfter(c.x + halfInner, outer)};
   if (inner.from >= inner.to) inner = {outer.to, outer.to};
   return RowSpans{outer, inner};
@@ -72,10 +72,14 @@ template <typename F>
 void forEachCovered(const PixelCircle& c, int y, Span limit, F&& f) {
   const std::optional<RowSpans> spans = rowSpans(c, y, limit);
   if (!spans) return;
-  const double dy = y + 0.5 - c.y;
+  const auto dy = static_cast<float>(y + 0.5 - c.y);
+  const auto radius = static_cast<float>(c.radius);
+  const float cap = std::min(1.0f, std::numbers::pi_v<float> * radius * radius);
   auto edge = [&](int from, int to) {
-    for (int x = from; x < to; ++x)
-      f(x, coverage(std::sqrt((x + 0.5 - c.x) * (x + 0.5 - c.x) + dy * dy), c.radius));
+    for (int x = from; x < to; ++x) {
+      const auto dx = static_cast<float>(x + 0.5 - c.x);
+      f(x, coverage(std::sqrt(dx * dx + dy * dy), radius, cap));
+    }
   };
   edge(spans->outer.from, spans->inner.from);
   for (int x = spans->inner.from; x < spans->inner.to; ++x) f(x, 1.0f);
