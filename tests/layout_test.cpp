@@ -94,4 +94,80 @@ TEST(Paint, ElevationCastsAShadowBelowNotAbove) {
   EXPECT_EQ(darkness(50, 99), 0) << "gone well away from it";
 }
 
+// Layout is skipped where constraints and properties stayed: boxes count their own layouts.
+class CountingBox : public Box {
+ public:
+  double width = 10;
+  Color color;
+  int layouts = 0;
+  bool follows = false;
+
+ protected:
+  Size performLayout(const Constraints& constraints) override {
+    ++layouts;
+    for (Box* child : children()) child->layout(constraints.loosen());
+    return constraints.constrain({width, 10});
+  }
+  bool followsOtherBoxes() const override { return follows; }
+};
+
+struct LayoutCache : ::testing::Test {
+  CountingBox root;
+  CountingBox changing;
+  CountingBox steady;
+  const Constraints window = Constraints::loose({400, 300});
+  void SetUp() override {
+    root.setChildren({&changing, &steady});
+    root.layout(window);
+  }
+  void TearDown() override { root.setChildren({}); }
+};
+
+TEST_F(LayoutCache, UnchangedTreeIsNotLaidOutAgain) {
+  root.layout(window);
+  EXPECT_EQ(root.layouts, 1);
+  EXPECT_EQ(changing.layouts, 1);
+  EXPECT_FALSE(root.needsLayout());
+}
+
+TEST_F(LayoutCache, ASizeChangeLaysOutTheBoxAndItsAncestorsOnly) {
+  changing.update(changing.width, 30.0);
+  EXPECT_TRUE(root.needsLayout());
+  root.layout(window);
+  EXPECT_EQ(changing.size().width, 30);
+  EXPECT_EQ(root.layouts, 2);
+  EXPECT_EQ(changing.layouts, 2);
+  EXPECT_EQ(steady.layouts, 1) << "its sibling kept its size";
+}
+
+TEST_F(LayoutCache, NewConstraintsLayOutAgain) {
+  root.layout(Constraints::tight({200, 100}));
+  EXPECT_EQ(root.layouts, 2);
+  EXPECT_EQ(root.size(), (Size{200, 100}));
+}
+
+TEST_F(LayoutCache, ALookChangeOnlyRepaints) {
+  changing.updatePaint(changing.color, Color::rgb(0xFF0000));
+  EXPECT_FALSE(root.needsLayout());
+}
+
+TEST_F(LayoutCache, ABoxThatFollowsOthersIsLaidOutEveryPass) {
+  changing.follows = true;
+  changing.markNeedsLayout();
+  root.layout(window);
+  root.layout(window);
+  EXPECT_EQ(changing.layouts, 3);
+  EXPECT_EQ(steady.layouts, 1);
+}
+
+TEST_F(LayoutCache, LosingAChildLaysOutTheParent) {
+  {
+    CountingBox passing;
+    root.setChildren({&changing, &steady, &passing});
+    root.layout(window);
+    EXPECT_EQ(root.layouts, 2);
+  }
+  EXPECT_TRUE(root.needsLayout()) << "the child's box went away";
+}
+
 }  // namespace
