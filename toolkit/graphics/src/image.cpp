@@ -1,5 +1,6 @@
 #include <cairo.h>
 
+#include <algorithm>
 #include <brindel/image.hpp>
 #include <iostream>
 #include <utility>
@@ -26,6 +27,16 @@ std::optional<Image> Image::readPng(const std::string& path) {
   cairo_destroy(cr);
   cairo_surface_destroy(loaded);
   cairo_surface_flush(image.surface_);
+  return image;
+}
+
+Image Image::copy() const {
+  Image image(width(), height());
+  cairo_surface_flush(surface_);
+  std::copy_n(cairo_image_surface_get_data(surface_),
+              static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height()),
+              cairo_image_surface_get_data(image.surface_));
+  cairo_surface_mark_dirty(image.surface_);
   return image;
 }
 

@@ -15,6 +15,8 @@ class Image {
  public:
   Image(int width, int height);
   static std::optional<Image> readPng(const std::string& path);
+  // Copies are made on purpose only: a frame is large.
+  Image copy() const;
 
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
