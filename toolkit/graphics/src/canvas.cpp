@@ -61,8 +61,9 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
 }
 
 Canvas::~Canvas() {
+  cairo_surface_t* target = cairo_get_target(cr_);
   cairo_destroy(cr_);
-  cairo_surface_flush(cairo_get_target(cr_));
+  cairo_surface_flush(target);
 }
 
 void Canvas::syncMatrix() const {

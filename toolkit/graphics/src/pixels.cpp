@@ -93,29 +93,42 @@ PixelBounds reachOf(const PixelCircle& c) {
           static_cast<int>(std::ceil(c.y + c.radius + 1))};
 }
 
-// `color`, opaque, over the pixels of `target` in `area` through the 8-bit coverage `mask`.
-void compositeOpaque(cairo_surface_t* target, Color color, std::uint8_t* mask, int maskStride,
-                     PixelBounds area) {
+pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
+  return pixman_image_create_bits(
+      format, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
+      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
+      cairo_image_surface_get_stride(image));
+}
+
+PixelBounds imageBounds(cairo_surface_t* image) {
+  return {0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+}
+
+// `color` over the pixels of `target` in `area` (already inside it), through `coverage` when
+// given (its pixel at `from` lands on the area's top left).
+void compositeSolid(cairo_surface_t* target, PixelBounds area, Color color,
+                    pixman_image_t* coverage, PixelPoint from) {
+  auto channel = [&](int shift) {
+    // Premultiplied, as pixman composites.
+    const double value = ((color.argb >> shift) & 0xFF) * color.alpha();
+    return static_cast<std::uint16_t>(std::lround(value * 0x101));
+  };
+  const pixman_color_t solid{channel(16), channel(8), channel(0),
+                             static_cast<std::uint16_t>(std::lround(color.alpha() * 0xFFFF))};
+  pixman_image_t* source = pixman_image_create_solid_fill(&solid);
+  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
+  const bool replaces = coverage == nullptr && color.alpha() == 1;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  auto channel = [&](int shift) {
-    return static_cast<std::uint16_t>(((color.argb >> shift) & 0xFF) * 0x101);
-  };
-  const pixman_color_t solid{channel(16), channel(8), channel(0), 0xFFFF};
-  pixman_image_t* source = pixman_image_create_solid_fill(&solid);
-  pixman_image_t* coverage = pixman_image_create_bits(
-      PIXMAN_a8, width, height, reinterpret_cast<std::uint32_t*>(mask), maskStride);
-  pixman_image_t* pixels = pixman_image_create_bits(
-      PIXMAN_a8r8g8b8, cairo_image_surface_get_width(target),
-      cairo_image_surface_get_height(target),
-      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
-      cairo_image_surface_get_stride(target));
-  pixman_image_composite32(PIXMAN_OP_OVER, source, coverage, pixels, 0, 0, 0, 0, area.left,
-                           area.top, width, height);
+  cairo_surface_flush(target);
+  pixman_image_composite32(replaces ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source, coverage, pixels, 0,
+                           0, from.x, from.y, area.left, area.top, width, height);
   pixman_image_unref(pixels);
-  pixman_image_unref(coverage);
   pixman_image_unref(source);
+  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
 }
+
+bool isEmpty(PixelBounds b) { return b.left >= b.right || b.top >= b.bottom; }
 
 }  // namespace
 
@@ -124,75 +137,28 @@ PixelBounds intersect(PixelBounds a, PixelBounds b) {
           std::min(a.bottom, b.bottom)};
 }
 
-namespace {
-
-pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
-  return pixman_image_create_bits(
-      format, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image),
-      reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(image)),
-      cairo_image_surface_get_stride(image));
-}
-
-pixman_color_t pixmanColor(Color color) {
-  auto channel = [&](int shift) {
-    // Premultiplied, as pixman composites.
-    const double value = ((color.argb >> shift) & 0xFF) * color.alpha();
-    return static_cast<std::uint16_t>(std::lround(value * 0x101));
-  };
-  return {channel(16), channel(8), channel(0),
-          static_cast<std::uint16_t>(std::lround(color.alpha() * 0xFFFF))};
-}
-
-}  // namespace
-
 void fillRectangle(cairo_surface_t* target, PixelBounds area, Color color) {
-  area = intersect(
-      area, {0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
-  if (area.left >= area.right || area.top >= area.bottom || color.alpha() == 0) return;
-  cairo_surface_flush(target);
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
-  const pixman_color_t fill = pixmanColor(color);
-  pixman_image_t* source = pixman_image_create_solid_fill(&fill);
-  pixman_image_composite32(color.alpha() == 1 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source, nullptr,
-                           pixels, 0, 0, 0, 0, area.left, area.top, width, height);
-  pixman_image_unref(source);
-  pixman_image_unref(pixels);
-  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
+  area = intersect(area, imageBounds(target));
+  if (isEmpty(area) || color.alpha() == 0) return;
+  compositeSolid(target, area, color, nullptr, {0, 0});
 }
 
 void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color) {
-  cairo_surface_flush(mask);
   const PixelBounds placed{at.x, at.y, at.x + cairo_image_surface_get_width(mask),
                            at.y + cairo_image_surface_get_height(mask)};
-  const PixelBounds area = intersect(
-      intersect(placed, clip),
-      {0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
-  if (area.left >= area.right || area.top >= area.bottom) return;
-  cairo_surface_flush(target);
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
+  const PixelBounds area = intersect(intersect(placed, clip), imageBounds(target));
+  if (isEmpty(area)) return;
+  cairo_surface_flush(mask);
   pixman_image_t* coverage = wrap(mask, PIXMAN_a8);
-  const pixman_color_t fill = pixmanColor(color);
-  pixman_image_t* source = pixman_image_create_solid_fill(&fill);
-  pixman_image_composite32(PIXMAN_OP_OVER, source, coverage, pixels, 0, 0, area.left - at.x,
-                           area.top - at.y, area.left, area.top, width, height);
-  pixman_image_unref(source);
+  compositeSolid(target, area, color, coverage, {area.left - at.x, area.top - at.y});
   pixman_image_unref(coverage);
-  pixman_image_unref(pixels);
-  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
 }
 
 void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
   if (circles.empty()) return;
-  cairo_surface_flush(target);
-  const int targetWidth = cairo_image_surface_get_width(target);
-  const int targetHeight = cairo_image_surface_get_height(target);
-  bounds = intersect(bounds, {0, 0, targetWidth, targetHeight});
+  bounds = intersect(bounds, imageBounds(target));
   PixelBounds reach = reachOf(circles.front());
   for (const PixelCircle& c : circles.subspan(1)) {
     const PixelBounds r = reachOf(c);
@@ -229,8 +195,12 @@ void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const Pi
       row[i] = static_cast<std::uint8_t>((1 - through[i]) * clipped[i] * 255 + 0.5f);
     }
   }
-  compositeOpaque(target, color, mask.data(), static_cast<int>(maskStride), bounds);
-  cairo_surface_mark_dirty_rectangle(target, bounds.left, bounds.top, width, height);
+  // The colour's own alpha is in the coverage already.
+  pixman_image_t* coverage = pixman_image_create_bits(PIXMAN_a8, width, height,
+                                                      reinterpret_cast<std::uint32_t*>(mask.data()),
+                                                      static_cast<int>(maskStride));
+  compositeSolid(target, bounds, {color.argb | 0xFF000000u}, coverage, {0, 0});
+  pixman_image_unref(coverage);
 }
 
 }  // namespace brindel::detail
