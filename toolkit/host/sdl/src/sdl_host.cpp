@@ -51,7 +51,10 @@ class Window {
         static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   }
-  ~Window() { SDL_DestroyWindow(window_); }
+  ~Window() {
+    SDL_FreeSurface(frame_);
+    SDL_DestroyWindow(window_);
+  }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -83,12 +86,7 @@ class Window {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (target == nullptr)
       exitWithError(std::string("cannot draw into the window: ") + SDL_GetError());
-    // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order.
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(image.data()), image.width(), image.height(), 32, image.stride(),
-        SDL_PIXELFORMAT_ARGB8888);
-    if (frame == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
-    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_Surface* frame = wrap(image);
     std::vector<SDL_Rect> rects;
     for (const Rect& r : damage) {
       const int left = static_cast<int>(std::floor(r.left * ratio));
@@ -99,11 +97,28 @@ class Window {
       SDL_BlitSurface(frame, &pixels, target, &to);
       rects.push_back(pixels);
     }
-    SDL_FreeSurface(frame);
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
   }
 
  private:
+  // The frame as an SDL surface, made again only when the image is another one: SDL works out
+  // how to copy between two surfaces once per pair.
+  SDL_Surface* wrap(const Image& image) {
+    auto* pixels = const_cast<std::uint8_t*>(image.data());
+    if (frame_ != nullptr && frame_->pixels == pixels && frame_->w == image.width() &&
+        frame_->h == image.height()) {
+      return frame_;
+    }
+    SDL_FreeSurface(frame_);
+    // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order.
+    frame_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width(), image.height(), 32,
+                                                image.stride(), SDL_PIXELFORMAT_ARGB8888);
+    if (frame_ == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
+    SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+    return frame_;
+  }
+
+  SDL_Surface* frame_ = nullptr;
   double scale_;
   SDL_Window* window_ = nullptr;
   std::string title_;
