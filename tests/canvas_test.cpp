@@ -60,7 +60,13 @@ TEST_P(DirectPixels, MatchCairo) {
 INSTANTIATE_TEST_SUITE_P(
     Canvas, DirectPixels,
     ::testing::Values(
-        CircleCase{"solid", 1, [](Canvas& c) { c.fill(button, Shape::circle(), face); }},
+        CircleCase{"solid", 1,
+                   [](Canvas& c) {
+                     c.fill(button, Shape::circle(), face);
+                     c.fill({80.25, 60.5, 33.3, 30}, Shape::circle(), ink);
+                     c.clip({0, 0, 50, 100});
+                     c.fill({30, 60, 36, 36}, Shape::circle(), face);
+                   }},
         CircleCase{"fractional_centre", 1,
                    [](Canvas& c) {
                      const Circle circle{{40.3, 50.7}, 17.6};

@@ -250,6 +250,15 @@ void Canvas::fill(Color color) {
 void Canvas::fill(Rect area, Shape shape, Color color) {
   if (shape.kind == Shape::Kind::circle && drawsPixelsDirectly()) {
     const Circle whole{area.centre(), std::min(area.width, area.height) / 2};
+    const detail::PixelCircle c = toPixels(whole.centre, whole.radius);
+    // A round surface unclipped, as a button is: its coverage is the same every frame.
+    if (state().shape.kind == ShapeClip::Kind::none && c.radius > 0 && c.radius < 1024) {
+      const detail::PixelPoint at{static_cast<int>(std::floor(c.x - c.radius - 1)),
+                                  static_cast<int>(std::floor(c.y - c.radius - 1))};
+      cairo_surface_t* mask = masks_.circle(c.radius, {c.x - at.x, c.y - at.y});
+      detail::compositeMask(cairo_get_target(cr_), mask, at, clipPixels(), color);
+      return;
+    }
     fillPixelCircles({&whole, 1}, color);
     return;
   }

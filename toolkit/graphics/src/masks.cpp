@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include "path.hpp"
+#include "pixels.hpp"
 
 namespace brindel {
 
@@ -167,11 +169,40 @@ struct MaskCache::Entries {
     }
   };
   std::vector<Outline> outlines;
+  // Round surfaces stand still for many frames, but one that moves would make a mask per place.
+  struct Round {
+    double radius;
+    Offset centre;
+    cairo_surface_t* mask;
+  };
+  static constexpr std::size_t roundCapacity = 16;
+  std::deque<Round> rounds;
   ~Entries() {
     for (auto& [key, mask] : masks) cairo_surface_destroy(mask.surface);
     for (Outline& outline : outlines) cairo_surface_destroy(outline.mask);
+    for (Round& round : rounds) cairo_surface_destroy(round.mask);
   }
 };
+
+cairo_surface_t* MaskCache::circle(double radius, Offset centre) {
+  for (const Entries::Round& round : entries_->rounds) {
+    if (round.radius == radius && round.centre == centre) return round.mask;
+  }
+  if (entries_->rounds.size() == Entries::roundCapacity) {
+    cairo_surface_destroy(entries_->rounds.front().mask);
+    entries_->rounds.pop_front();
+  }
+  const int width = static_cast<int>(std::ceil(centre.x + radius + 1));
+  const int height = static_cast<int>(std::ceil(centre.y + radius + 1));
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_surface_flush(mask);
+  const detail::PixelCircle shape{centre.x, centre.y, radius};
+  detail::coverCircles(cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
+                       {0, 0, width, height}, {&shape, 1}, 1, std::nullopt);
+  cairo_surface_mark_dirty(mask);
+  entries_->rounds.push_back({radius, centre, mask});
+  return mask;
+}
 
 cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double unitSize, int width,
                                      int height) {

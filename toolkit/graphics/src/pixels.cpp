@@ -155,6 +155,34 @@ void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at
   pixman_image_unref(coverage);
 }
 
+void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+                  std::span<const PixelCircle> circles, double alpha,
+                  const std::optional<PixelCircle>& clip) {
+  const int width = bounds.right - bounds.left;
+  const Span columns{bounds.left, bounds.right};
+  // Per column of a row: how much of what lies below shows through, and the clip's coverage.
+  std::vector<float> through(static_cast<std::size_t>(width));
+  std::vector<float> clipped(static_cast<std::size_t>(width));
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    std::fill(through.begin(), through.end(), 1.0f);
+    for (const PixelCircle& c : circles) {
+      const auto opacity = static_cast<float>(alpha * c.opacity);
+      forEachCovered(c, y, columns, [&](int x, float covered) {
+        through[x - bounds.left] *= 1 - opacity * covered;
+      });
+    }
+    std::fill(clipped.begin(), clipped.end(), clip ? 0.0f : 1.0f);
+    if (clip) {
+      forEachCovered(*clip, y, columns,
+                     [&](int x, float covered) { clipped[x - bounds.left] = covered; });
+    }
+    std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride;
+    for (int i = 0; i < width; ++i) {
+      row[i] = static_cast<std::uint8_t>((1 - through[i]) * clipped[i] * 255 + 0.5f);
+    }
+  }
+}
+
 void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
   if (circles.empty()) return;
@@ -167,38 +195,17 @@ void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const Pi
   }
   bounds = intersect(bounds, reach);
   if (clip) bounds = intersect(bounds, reachOf(*clip));
-  if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) return;
+  if (isEmpty(bounds)) return;
 
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
-  const Span columns{bounds.left, bounds.right};
-  const std::size_t maskStride = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
-  std::vector<std::uint8_t> mask(maskStride * static_cast<std::size_t>(height));
-  // Per column of a row: how much of what lies below shows through, and the clip's coverage.
-  std::vector<float> through(static_cast<std::size_t>(width));
-  std::vector<float> clipped(static_cast<std::size_t>(width));
-  for (int y = bounds.top; y < bounds.bottom; ++y) {
-    std::fill(through.begin(), through.end(), 1.0f);
-    for (const PixelCircle& c : circles) {
-      const auto alpha = static_cast<float>(color.alpha() * c.opacity);
-      forEachCovered(c, y, columns, [&](int x, float covered) {
-        through[x - bounds.left] *= 1 - alpha * covered;
-      });
-    }
-    std::fill(clipped.begin(), clipped.end(), clip ? 0.0f : 1.0f);
-    if (clip) {
-      forEachCovered(*clip, y, columns,
-                     [&](int x, float covered) { clipped[x - bounds.left] = covered; });
-    }
-    std::uint8_t* row = mask.data() + static_cast<std::size_t>(y - bounds.top) * maskStride;
-    for (int i = 0; i < width; ++i) {
-      row[i] = static_cast<std::uint8_t>((1 - through[i]) * clipped[i] * 255 + 0.5f);
-    }
-  }
+  const int stride = (width + 3) & ~3;
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) *
+                                 static_cast<std::size_t>(height));
+  coverCircles(mask.data(), stride, bounds, circles, color.alpha(), clip);
   // The colour's own alpha is in the coverage already.
-  pixman_image_t* coverage = pixman_image_create_bits(PIXMAN_a8, width, height,
-                                                      reinterpret_cast<std::uint32_t*>(mask.data()),
-                                                      static_cast<int>(maskStride));
+  pixman_image_t* coverage = pixman_image_create_bits(
+      PIXMAN_a8, width, height, reinterpret_cast<std::uint32_t*>(mask.data()), stride);
   compositeSolid(target, bounds, {color.argb | 0xFF000000u}, coverage, {0, 0});
   pixman_image_unref(coverage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <brindel/color.hpp>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -37,6 +38,12 @@ struct PixelPoint {
 };
 void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color);
+
+// Writes into the 8-bit `mask` (its first pixel is the top left of `bounds`) the coverage of
+// `bounds` by the circles, each at `alpha` times its opacity, and only inside `clip` when given.
+void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+                  std::span<const PixelCircle> circles, double alpha,
+                  const std::optional<PixelCircle>& clip);
 
 // Composites `color` over the pixels of the image surface `target` inside `bounds` where the
 // circles cover them (each at its opacity, in order), and only inside `clip` when given.

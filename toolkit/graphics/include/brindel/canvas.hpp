@@ -130,7 +130,7 @@ class Canvas {
 };
 
 // Masks made once and kept for later frames: blurred shadows by shape, size, elevation and
-// scale, and filled outlines (icons) by their points and size in pixels.
+// scale, filled outlines (icons) by their points and size in pixels, and round surfaces.
 class MaskCache {
  public:
   MaskCache();
@@ -148,6 +148,9 @@ class MaskCache {
   // box `unitSize` stretched to the image; owned by the cache.
   cairo_surface_t* polygons(std::span<const Polygon> polygons, double unitSize, int width,
                             int height);
+  // An 8-bit coverage image of a circle of `radius` pixels centred at `centre` from its top left;
+  // owned by the cache, which keeps the few most recently made.
+  cairo_surface_t* circle(double radius, Offset centre);
   // The elevation whose shadow is drawn for `elevation`: changes below it show nothing.
   static double drawnElevation(double elevation);
   // How far beyond its shape a shadow of `elevation` reaches.
