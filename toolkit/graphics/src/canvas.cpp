@@ -51,7 +51,10 @@ void detail::tracePath(cairo_t* cr, Rect area, Shape shape) {
 }
 
 Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
-    : cr_(cairo_create(target.surface())), devicePixelRatio_(devicePixelRatio), masks_(masks) {
+    : cr_(cairo_create(target.surface())),
+      pixels_(std::make_unique<detail::PixelTarget>(target.surface())),
+      devicePixelRatio_(devicePixelRatio),
+      masks_(masks) {
   cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
   matrixOrigin_ = Offset{};
   states_.reserve(32);
@@ -61,6 +64,7 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
 }
 
 Canvas::~Canvas() {
+  pixels_.reset();
   cairo_surface_t* target = cairo_get_target(cr_);
   cairo_destroy(cr_);
   cairo_surface_flush(target);
@@ -117,6 +121,7 @@ detail::PixelBounds Canvas::clipPixels() const {
 // Only cairo's own drawing needs cairo's clip, and many repaints draw nothing with cairo: each
 // level's clip waits until then.
 void Canvas::prepareCairo() {
+  pixels_->beforeCairoDraws();
   for (State& level : states_) {
     if (!level.pendingClip) continue;
     if (!level.savedCairo) {
@@ -182,7 +187,7 @@ void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) cons
   const ShapeClip& shape = state().shape;
   std::optional<detail::PixelCircle> clip;
   if (shape.kind == ShapeClip::Kind::circle) clip = {shape.x, shape.y, shape.radius};
-  detail::fillCircles(cairo_get_target(cr_), clipPixels(), pixels, color, clip);
+  detail::fillCircles(*pixels_, clipPixels(), pixels, color, clip);
 }
 
 bool Canvas::insideShapeClip(detail::PixelBounds area) const {
@@ -238,7 +243,7 @@ std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
 void Canvas::fill(Color color) {
   if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
     if (auto pixels = wholePixels(clipBounds())) {
-      detail::fillRectangle(cairo_get_target(cr_), *pixels, color);
+      detail::fillRectangle(*pixels_, *pixels, color);
       return;
     }
   }
@@ -256,7 +261,7 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
       const detail::PixelPoint at{static_cast<int>(std::floor(c.x - c.radius - 1)),
                                   static_cast<int>(std::floor(c.y - c.radius - 1))};
       cairo_surface_t* mask = masks_.circle(c.radius, {c.x - at.x, c.y - at.y});
-      detail::compositeMask(cairo_get_target(cr_), mask, at, clipPixels(), color);
+      detail::compositeMask(*pixels_, mask, at, clipPixels(), color);
       return;
     }
     fillPixelCircles({&whole, 1}, color);
@@ -265,14 +270,14 @@ void Canvas::fill(Rect area, Shape shape, Color color) {
   if (shape.kind == Shape::Kind::rectangle && state().shape.kind == ShapeClip::Kind::none &&
       drawsPixelsDirectly()) {
     if (auto pixels = wholePixels(area)) {
-      detail::fillRectangle(cairo_get_target(cr_), detail::intersect(*pixels, clipPixels()), color);
+      detail::fillRectangle(*pixels_, detail::intersect(*pixels, clipPixels()), color);
       return;
     }
   }
   if (shape.kind == Shape::Kind::rectangle && coversClipCircle(area)) {
     const ShapeClip& clip = state().shape;
     const detail::PixelCircle circle{clip.x, clip.y, clip.radius};
-    detail::fillCircles(cairo_get_target(cr_), clipPixels(), {&circle, 1}, color, std::nullopt);
+    detail::fillCircles(*pixels_, clipPixels(), {&circle, 1}, color, std::nullopt);
     return;
   }
   prepareCairo();
@@ -288,8 +293,7 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
       const int width = pixels->right - pixels->left;
       const int height = pixels->bottom - pixels->top;
       if (width > 0 && height > 0) {
-        detail::compositeMask(cairo_get_target(cr_),
-                              masks_.polygons(polygons, unitSize, width, height),
+        detail::compositeMask(*pixels_, masks_.polygons(polygons, unitSize, width, height),
                               {pixels->left, pixels->top}, clipPixels(), color);
       }
       return;
@@ -318,7 +322,7 @@ void Canvas::shadow(Rect area, Shape shape, double elevation) {
   const Rect corner{area.left - mask.margin, area.top - mask.margin, 0, 0};
   if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
     if (auto at = wholePixels(corner)) {
-      detail::compositeMask(cairo_get_target(cr_), mask.surface, {at->left, at->top}, clipPixels(),
+      detail::compositeMask(*pixels_, mask.surface, {at->left, at->top}, clipPixels(),
                             colors::black);
       return;
     }

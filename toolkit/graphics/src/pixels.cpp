@@ -100,14 +100,20 @@ pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
       cairo_image_surface_get_stride(image));
 }
 
-PixelBounds imageBounds(cairo_surface_t* image) {
-  return {0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
-}
-
 // `color` over the pixels of `target` in `area` (already inside it), through `coverage` when
 // given (its pixel at `from` lands on the area's top left).
-void compositeSolid(cairo_surface_t* target, PixelBounds area, Color color,
-                    pixman_image_t* coverage, PixelPoint from) {
+void compositeSolid(PixelTarget& target, PixelBounds area, Color color, pixman_image_t* coverage,
+                    PixelPoint from) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  pixman_image_t* pixels = target.beginWriting();
+  if (coverage == nullptr && color.alpha() == 1) {
+    // Opaque and whole: the pixels are simply replaced.
+    if (pixman_fill(pixman_image_get_data(pixels), pixman_image_get_stride(pixels) / 4, 32,
+                    area.left, area.top, width, height, color.argb)) {
+      return;
+    }
+  }
   auto channel = [&](int shift) {
     // Premultiplied, as pixman composites.
     const double value = ((color.argb >> shift) & 0xFF) * color.alpha();
@@ -116,16 +122,9 @@ void compositeSolid(cairo_surface_t* target, PixelBounds area, Color color,
   const pixman_color_t solid{channel(16), channel(8), channel(0),
                              static_cast<std::uint16_t>(std::lround(color.alpha() * 0xFFFF))};
   pixman_image_t* source = pixman_image_create_solid_fill(&solid);
-  pixman_image_t* pixels = wrap(target, PIXMAN_a8r8g8b8);
-  const bool replaces = coverage == nullptr && color.alpha() == 1;
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  cairo_surface_flush(target);
-  pixman_image_composite32(replaces ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, source, coverage, pixels, 0,
-                           0, from.x, from.y, area.left, area.top, width, height);
-  pixman_image_unref(pixels);
+  pixman_image_composite32(PIXMAN_OP_OVER, source, coverage, pixels, 0, 0, from.x, from.y,
+                           area.left, area.top, width, height);
   pixman_image_unref(source);
-  cairo_surface_mark_dirty_rectangle(target, area.left, area.top, width, height);
 }
 
 bool isEmpty(PixelBounds b) { return b.left >= b.right || b.top >= b.bottom; }
@@ -137,17 +136,41 @@ PixelBounds intersect(PixelBounds a, PixelBounds b) {
           std::min(a.bottom, b.bottom)};
 }
 
-void fillRectangle(cairo_surface_t* target, PixelBounds area, Color color) {
-  area = intersect(area, imageBounds(target));
+PixelTarget::PixelTarget(cairo_surface_t* surface)
+    : surface_(surface),
+      image_(wrap(surface, PIXMAN_a8r8g8b8)),
+      width_(cairo_image_surface_get_width(surface)),
+      height_(cairo_image_surface_get_height(surface)) {}
+
+PixelTarget::~PixelTarget() {
+  beforeCairoDraws();
+  pixman_image_unref(image_);
+}
+
+void PixelTarget::beforeCairoDraws() {
+  if (written_) cairo_surface_mark_dirty(surface_);
+  written_ = false;
+  cairoMayHaveDrawn_ = true;
+}
+
+pixman_image_t* PixelTarget::beginWriting() {
+  if (cairoMayHaveDrawn_) cairo_surface_flush(surface_);
+  cairoMayHaveDrawn_ = false;
+  written_ = true;
+  return image_;
+}
+
+void fillRectangle(PixelTarget& target, PixelBounds area, Color color) {
+  area = intersect(area, target.bounds());
   if (isEmpty(area) || color.alpha() == 0) return;
   compositeSolid(target, area, color, nullptr, {0, 0});
 }
 
-void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color) {
   const PixelBounds placed{at.x, at.y, at.x + cairo_image_surface_get_width(mask),
                            at.y + cairo_image_surface_get_height(mask)};
-  const PixelBounds area = intersect(intersect(placed, clip), imageBounds(target));
+  const PixelBounds area = intersect(intersect(placed, clip), target.bounds());
   if (isEmpty(area)) return;
   cairo_surface_flush(mask);
   pixman_image_t* coverage = wrap(mask, PIXMAN_a8);
@@ -183,10 +206,10 @@ void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
   }
 }
 
-void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
+void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
   if (circles.empty()) return;
-  bounds = intersect(bounds, imageBounds(target));
+  bounds = intersect(bounds, target.bounds());
   PixelBounds reach = reachOf(circles.front());
   for (const PixelCircle& c : circles.subspan(1)) {
     const PixelBounds r = reachOf(c);

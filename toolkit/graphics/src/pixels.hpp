@@ -6,6 +6,7 @@
 #include <span>
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef union pixman_image pixman_image_t;
 
 namespace brindel::detail {
 
@@ -25,18 +26,43 @@ struct PixelBounds {
   int bottom;
 };
 
-PixelBounds intersect(PixelBounds a, PixelBounds b);
-
-// `color` over the pixels of the image surface `target` inside `area`.
-void fillRectangle(cairo_surface_t* target, PixelBounds area, Color color);
-
-// `color` over the pixels of `target` through the 8-bit coverage image `mask` placed with its top
-// left at `at`, inside `clip` only.
 struct PixelPoint {
   int x;
   int y;
 };
-void compositeMask(cairo_surface_t* target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+
+PixelBounds intersect(PixelBounds a, PixelBounds b);
+
+// A frame that cairo and the functions below both draw into, wrapped once for a whole repaint:
+// cairo has finished its own drawing before pixels are written here, and is told of pixels
+// written behind its back before it draws again.
+class PixelTarget {
+ public:
+  explicit PixelTarget(cairo_surface_t* surface);
+  PixelTarget(const PixelTarget&) = delete;
+  PixelTarget& operator=(const PixelTarget&) = delete;
+  ~PixelTarget();
+
+  void beforeCairoDraws();
+  // The frame as pixman sees it, ready to be written.
+  pixman_image_t* beginWriting();
+  PixelBounds bounds() const { return {0, 0, width_, height_}; }
+
+ private:
+  cairo_surface_t* surface_;
+  pixman_image_t* image_;
+  int width_;
+  int height_;
+  bool cairoMayHaveDrawn_ = true;
+  bool written_ = false;
+};
+
+// `color` over the pixels of `target` inside `area`.
+void fillRectangle(PixelTarget& target, PixelBounds area, Color color);
+
+// `color` over the pixels of `target` through the 8-bit coverage image `mask` placed with its top
+// left at `at`, inside `clip` only.
+void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color);
 
 // Writes into the 8-bit `mask` (its first pixel is the top left of `bounds`) the coverage of
@@ -45,11 +71,11 @@ void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
                   std::span<const PixelCircle> circles, double alpha,
                   const std::optional<PixelCircle>& clip);
 
-// Composites `color` over the pixels of the image surface `target` inside `bounds` where the
-// circles cover them (each at its opacity, in order), and only inside `clip` when given.
-// Coverage comes from each pixel's distance to the edge, which for circles is both exact and
-// far cheaper than flattening arcs into polygons: ripples draw several of them every frame.
-void fillCircles(cairo_surface_t* target, PixelBounds bounds, std::span<const PixelCircle> circles,
+// Composites `color` over the pixels of `target` inside `bounds` where the circles cover them
+// (each at its opacity, in order), and only inside `clip` when given. Coverage comes from each
+// pixel's distance to the edge, which for circles is both exact and far cheaper than flattening
+// arcs into polygons: ripples draw several of them every frame.
+void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip);
 
 }  // namespace brindel::detail

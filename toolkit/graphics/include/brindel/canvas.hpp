@@ -16,6 +16,7 @@ class MaskCache;
 namespace detail {
 struct PixelCircle;
 struct PixelBounds;
+class PixelTarget;
 }  // namespace detail
 
 // The outline of a surface: what is filled, clipped to and shadowed.
@@ -123,6 +124,7 @@ class Canvas {
   void prepareCairo();
 
   cairo_t* cr_;
+  std::unique_ptr<detail::PixelTarget> pixels_;
   double devicePixelRatio_;
   MaskCache& masks_;
   std::vector<State> states_;
