@@ -54,14 +54,40 @@ struct ShapedRun {
 
 struct TextEngine::Faces {
   std::array<Face, 2> byWeight;
+  // Sized fonts by weight, size and scale, made once: finding one each paint is what cairo's
+  // own font selection would cost.
+  std::map<std::tuple<FontWeight, double, double>, cairo_scaled_font_t*> sized;
+  cairo_font_options_t* options = nullptr;
 
+  Faces() : options(cairo_font_options_create()) {
+    // Fixed options: frames must come out the same on every machine and at every scale.
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  }
+  Faces(const Faces&) = delete;
+  Faces& operator=(const Faces&) = delete;
   ~Faces() {
+    for (auto& [key, font] : sized) cairo_scaled_font_destroy(font);
+    cairo_font_options_destroy(options);
     for (Face& f : byWeight) {
       if (f.shaper != nullptr) hb_font_destroy(f.shaper);
       if (f.drawer != nullptr) cairo_font_face_destroy(f.drawer);
     }
   }
   const Face& operator[](FontWeight w) const { return byWeight[static_cast<std::size_t>(w)]; }
+
+  cairo_scaled_font_t* sizedFont(FontWeight weight, double size, double scale) {
+    const auto key = std::make_tuple(weight, size, scale);
+    if (auto found = sized.find(key); found != sized.end()) return found->second;
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_t deviceMatrix;
+    cairo_matrix_init_scale(&fontMatrix, size, size);
+    cairo_matrix_init_scale(&deviceMatrix, scale, scale);
+    cairo_scaled_font_t* font =
+        cairo_scaled_font_create((*this)[weight].drawer, &fontMatrix, &deviceMatrix, options);
+    return sized.emplace(key, font).first->second;
+  }
 };
 
 namespace {
@@ -242,16 +268,9 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
 
 void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const {
   cairo_t* cr = canvas.native();
-  cairo_save(cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  // Fixed options: frames must come out the same on every machine and at every scale.
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_set_font_face(cr, (*faces_)[paragraph.style.weight].drawer);
-  cairo_set_font_size(cr, paragraph.style.fontSize);
+  // Every drawing operation sets its own source and font, so nothing here needs undoing.
+  cairo_set_scaled_font(cr, faces_->sizedFont(paragraph.style.weight, paragraph.style.fontSize,
+                                              canvas.devicePixelRatio()));
   const Color c = paragraph.style.color;
   cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
 
@@ -267,7 +286,6 @@ void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origi
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
     top += paragraph.style.lineHeight;
   }
-  cairo_restore(cr);
 }
 
 }  // namespace brindel
