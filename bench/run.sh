@@ -16,7 +16,7 @@ work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 start_xvfb 1280x1024x24 "/dev/null"
 running=""
-trap 'kill $running $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $running 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 cpu_ns() {

@@ -4,19 +4,37 @@
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts Xvfb on a display it picks itself (so that servers started at the same time never
-# collide), exports DISPLAY and sets $xvfb to its pid.
+# collide), waits until the display takes clients, exports DISPLAY and sets $xvfb to its pid.
+# -noreset: by default the server resets whenever its last client leaves, and a program that
+# connects during the reset finds no display; the tests start and end many clients in a row.
 #   start_xvfb WIDTHxHEIGHTxDEPTH LOG
 start_xvfb() {
-  local screen=$1 log=$2 fifo
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
-  xvfb=$!
-  local number=""
-  read -r -t 20 number <"$fifo" || true
-  rm -f "$fifo"
-  [ -n "$number" ] || fail "Xvfb did not start: $(cat "$log")"
-  export DISPLAY=":$number"
+  local screen=$1 log=$2 fifo number
+  for _ in 1 2 3; do
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >"$log" 2>&1 &
+    xvfb=$!
+    number=""
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$number" ] || fail "Xvfb did not start: $(cat "$log")"
+    export DISPLAY=":$number"
+    for _ in $(seq 50); do
+      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    stop_xvfb
+  done
+  fail "Xvfb started, but its display $DISPLAY took no clients: $(cat "$log")"
+}
+
+# Ends the server start_xvfb started, and waits until it is gone with its display.
+stop_xvfb() {
+  [ -n "${xvfb:-}" ] || return 0
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=""
 }
 
 # Sets $window to the window captioned exactly CAPTION, waiting up to 30 s (CI may be building on

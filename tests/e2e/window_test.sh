@@ -12,7 +12,7 @@ start_xvfb 1280x1024x24 "$out/xvfb.log"
 app=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
 

@@ -17,7 +17,7 @@ wine=/usr/lib/wine/wine64
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
 
