@@ -42,11 +42,6 @@ Size Box::performLayout(const Constraints& constraints) {
 
 namespace {
 
-bool contains(Rect outer, Rect inner) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right() <= outer.right() &&
-         inner.bottom() <= outer.bottom();
-}
-
 bool intersects(Rect a, Rect b) {
   return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
 }
@@ -68,7 +63,7 @@ void Box::paintTree(Canvas& canvas) const {
 void Box::paint(Canvas& canvas) const { paintChildren(canvas); }
 
 bool Box::paintsOpaquely(Rect area) const {
-  if (clipsChildren() && !contains(bounds(), area)) return false;
+  if (clipsChildren() && !bounds().contains(area)) return false;
   return std::any_of(children_.begin(), children_.end(), [&](const Box* child) {
     return child->paintsOpaquely(
         {area.left - child->offset_.x, area.top - child->offset_.y, area.width, area.height});

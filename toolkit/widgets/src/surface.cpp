@@ -24,10 +24,7 @@ class SurfaceBox final : public Box {
   bool paintsOpaquely(Rect area) const override {
     // Children are clipped to the shape, which covers all of the bounds only as a rectangle.
     if (shape.kind != Shape::Kind::rectangle) return false;
-    const Rect b = bounds();
-    const bool inside = area.left >= b.left && area.top >= b.top && area.right() <= b.right() &&
-                        area.bottom() <= b.bottom();
-    return inside && (color.alpha() == 1 || Box::paintsOpaquely(area));
+    return bounds().contains(area) && (color.alpha() == 1 || Box::paintsOpaquely(area));
   }
   bool hitsSelf(Offset local) const override {
     if (shape.kind != Shape::Kind::circle) return true;

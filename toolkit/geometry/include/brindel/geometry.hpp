@@ -42,6 +42,10 @@ struct Rect {
   constexpr bool contains(Offset p) const {
     return p.x >= left && p.x < right() && p.y >= top && p.y < bottom();
   }
+  constexpr bool contains(Rect inner) const {
+    return inner.left >= left && inner.top >= top && inner.right() <= right() &&
+           inner.bottom() <= bottom();
+  }
   constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
   constexpr Rect inflate(double by) const {
     return {left - by, top - by, width + 2 * by, height + 2 * by};
