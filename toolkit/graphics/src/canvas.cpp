@@ -15,14 +15,6 @@ void setSource(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
 }
 
-Rect intersect(Rect a, Rect b) {
-  const double left = std::max(a.left, b.left);
-  const double top = std::max(a.top, b.top);
-  const double right = std::min(a.right(), b.right());
-  const double bottom = std::min(a.bottom(), b.bottom());
-  return {left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
-}
-
 }  // namespace
 
 void detail::tracePath(cairo_t* cr, Rect area, Shape shape) {
@@ -47,6 +39,22 @@ void detail::tracePath(cairo_t* cr, Rect area, Shape shape) {
       cairo_close_path(cr);
       return;
     }
+  }
+}
+
+void detail::tracePolygons(cairo_t* cr, Rect box, double unitSize,
+                           std::span<const Polygon> polygons) {
+  const double sx = box.width / unitSize;
+  const double sy = box.height / unitSize;
+  for (const Polygon& polygon : polygons) {
+    bool first = true;
+    for (Offset p : polygon.points) {
+      const double x = box.left + p.x * sx;
+      const double y = box.top + p.y * sy;
+      first ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+      first = false;
+    }
+    cairo_close_path(cr);
   }
 }
 
@@ -101,8 +109,7 @@ void Canvas::translate(Offset by) { states_.back().origin = state().origin + by;
 void Canvas::clip(Rect area) { clip(area, Shape::rectangle()); }
 
 Rect Canvas::clipBounds() const {
-  const Rect c = state().clip;
-  return {c.left - state().origin.x, c.top - state().origin.y, c.width, c.height};
+  return state().clip.shifted({-state().origin.x, -state().origin.y});
 }
 
 detail::PixelCircle Canvas::toPixels(Offset centre, double radius, double opacity) const {
@@ -143,10 +150,9 @@ void Canvas::clip(Rect area, Shape shape) {
   State& current = states_.back();
   // One clip waits per level; a second one sends the first on to cairo.
   if (current.pendingClip) prepareCairo();
-  current.pendingClip = PendingClip{
-      {area.left + current.origin.x, area.top + current.origin.y, area.width, area.height}, shape};
-  current.clip = intersect(current.clip, {area.left + current.origin.x, area.top + current.origin.y,
-                                          area.width, area.height});
+  const Rect placed = area.shifted(current.origin);
+  current.pendingClip = PendingClip{placed, shape};
+  current.clip = current.clip.intersect(placed);
   if (shape.kind == Shape::Kind::rectangle) return;
   if (shape.kind == Shape::Kind::circle && current.shape.kind == ShapeClip::Kind::none) {
     const detail::PixelCircle c = toPixels(area.centre(), std::min(area.width, area.height) / 2);
@@ -300,18 +306,7 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
     }
   }
   prepareCairo();
-  const double sx = box.width / unitSize;
-  const double sy = box.height / unitSize;
-  for (const Polygon& polygon : polygons) {
-    bool first = true;
-    for (Offset p : polygon.points) {
-      const double x = box.left + p.x * sx;
-      const double y = box.top + p.y * sy;
-      first ? cairo_move_to(cr_, x, y) : cairo_line_to(cr_, x, y);
-      first = false;
-    }
-    cairo_close_path(cr_);
-  }
+  detail::tracePolygons(cr_, box, unitSize, polygons);
   setSource(cr_, color);
   cairo_fill(cr_);
 }

@@ -211,15 +211,7 @@ cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double u
   }
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_t* cr = cairo_create(mask);
-  cairo_scale(cr, width / unitSize, height / unitSize);
-  for (const Polygon& polygon : polygons) {
-    bool first = true;
-    for (Offset p : polygon.points) {
-      first ? cairo_move_to(cr, p.x, p.y) : cairo_line_to(cr, p.x, p.y);
-      first = false;
-    }
-    cairo_close_path(cr);
-  }
+  detail::tracePolygons(cr, {0, 0, double(width), double(height)}, unitSize, polygons);
   cairo_fill(cr);
   cairo_destroy(cr);
   Entries::Outline outline{{}, unitSize, width, height, mask};

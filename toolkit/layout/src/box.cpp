@@ -50,9 +50,7 @@ bool intersects(Rect a, Rect b) {
 
 void Box::paintTree(Canvas& canvas) const {
   // Nothing of this subtree reaches the area being repainted.
-  const Rect reach{subtreePaint_.left + offset_.x, subtreePaint_.top + offset_.y,
-                   subtreePaint_.width, subtreePaint_.height};
-  if (!intersects(canvas.clipBounds(), reach)) return;
+  if (!intersects(canvas.clipBounds(), subtreePaint_.shifted(offset_))) return;
   canvas.save();
   canvas.translate(offset_);
   if (clipsChildren()) canvas.clip(bounds());
@@ -65,8 +63,7 @@ void Box::paint(Canvas& canvas) const { paintChildren(canvas); }
 bool Box::paintsOpaquely(Rect area) const {
   if (clipsChildren() && !bounds().contains(area)) return false;
   return std::any_of(children_.begin(), children_.end(), [&](const Box* child) {
-    return child->paintsOpaquely(
-        {area.left - child->offset_.x, area.top - child->offset_.y, area.width, area.height});
+    return child->paintsOpaquely(area.shifted({-child->offset_.x, -child->offset_.y}));
   });
 }
 
@@ -257,17 +254,6 @@ Rect united(Rect a, Rect b) {
   return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
 }
 
-std::optional<Rect> intersection(Rect a, Rect b) {
-  const double left = std::max(a.left, b.left);
-  const double top = std::max(a.top, b.top);
-  const double right = std::min(a.right(), b.right());
-  const double bottom = std::min(a.bottom(), b.bottom());
-  if (right <= left || bottom <= top) return std::nullopt;
-  return Rect{left, top, right - left, bottom - top};
-}
-
-bool overlaps(Rect a, Rect b) { return intersection(a, b).has_value(); }
-
 }  // namespace
 
 void DamageTracker::add(Rect area) {
@@ -300,12 +286,12 @@ std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
   visit(root, {});
   std::vector<Rect> merged;
   for (const Rect& area : areas_) {
-    auto clipped = intersection(area, window);
-    if (!clipped) continue;
+    const Rect clipped = area.intersect(window);
+    if (clipped.isEmpty()) continue;
     // Whole pixels, so that edges are painted whole at any scale.
-    Rect r{std::floor(clipped->left), std::floor(clipped->top), 0, 0};
-    r.width = std::ceil(clipped->right()) - r.left;
-    r.height = std::ceil(clipped->bottom()) - r.top;
+    Rect r{std::floor(clipped.left), std::floor(clipped.top), 0, 0};
+    r.width = std::ceil(clipped.right()) - r.left;
+    r.height = std::ceil(clipped.bottom()) - r.top;
     merged.push_back(r);
   }
   areas_.clear();
@@ -314,7 +300,7 @@ std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
     again = false;
     for (std::size_t i = 0; i < merged.size() && !again; ++i) {
       for (std::size_t j = i + 1; j < merged.size() && !again; ++j) {
-        if (overlaps(merged[i], merged[j])) {
+        if (intersects(merged[i], merged[j])) {
           merged[i] = united(merged[i], merged[j]);
           merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
           again = true;

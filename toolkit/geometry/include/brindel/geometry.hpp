@@ -47,6 +47,15 @@ struct Rect {
            inner.bottom() <= bottom();
   }
   constexpr bool isEmpty() const { return width <= 0 || height <= 0; }
+  constexpr Rect shifted(Offset by) const { return {left + by.x, top + by.y, width, height}; }
+  // The part both cover; empty (and somewhere in between) when they do not meet.
+  constexpr Rect intersect(Rect other) const {
+    const double l = left > other.left ? left : other.left;
+    const double t = top > other.top ? top : other.top;
+    const double r = right() < other.right() ? right() : other.right();
+    const double b = bottom() < other.bottom() ? bottom() : other.bottom();
+    return {l, t, r > l ? r - l : 0, b > t ? b - t : 0};
+  }
   constexpr Rect inflate(double by) const {
     return {left - by, top - by, width + 2 * by, height + 2 * by};
   }
