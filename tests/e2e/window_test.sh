@@ -69,6 +69,6 @@ status=0
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 wait "$app" || status=$?
 app=""
-[ "$status" = 0 ] || fail "closing the window ended the program with status $status"
+[ "$status" = 0 ] || fail "closing the window ended the program with status $status: $(cat "$out/app.log")"
 echo "closed with status 0"
 echo "1 passed, 0 failed"

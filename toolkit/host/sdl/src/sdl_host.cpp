@@ -5,6 +5,10 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +77,7 @@ class Window {
     SDL_GetWindowSizeInPixels(window_, &pixels, &h);
     return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
   }
+  SDL_Window* native() const { return window_; }
   Offset toLogical(int x, int y) const { return {x / scale_, y / scale_}; }
   // The window moved to a display of another density.
   void followDisplay() { scale_ = platformScale(SDL_GetWindowDisplayIndex(window_)); }
@@ -225,24 +230,57 @@ class FramePacer {
   Milliseconds lastFrame_{0};
 };
 
+// Waits for SDL's next event. While SDL itself waits on X11, each event it receives makes it
+// send its window a wake-up message over a second connection: one more trip through the server
+// per input, and when that event closes the window, the server may see the message only after
+// the window is gone; the error it answers with then ends the process as it shuts down. So on
+// X11 the host sleeps on the connection itself, and SDL only ever polls.
+class EventWait {
+ public:
+  explicit EventWait(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      connection_ = ConnectionNumber(info.info.x11.display);
+    }
+#else
+    (void)window;
+#endif
+  }
+  // The next event, waiting at most `limit` (with none, until an event); none if the wait ended
+  // first. Polling leaves nothing read but unhandled, so sleeping on the connection misses
+  // nothing.
+  std::optional<SDL_Event> next(std::optional<Milliseconds> limit) {
+    SDL_Event event;
+    if (SDL_PollEvent(&event)) return event;
+    if (limit && limit->count() == 0) return std::nullopt;
+    const int timeout = limit ? static_cast<int>(limit->count()) : -1;
+    if (connection_ < 0) {
+      const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+      return got ? std::optional(event) : std::nullopt;
+    }
+#ifdef SDL_VIDEO_DRIVER_X11
+    pollfd connection{connection_, POLLIN, 0};
+    poll(&connection, 1, timeout);
+#endif
+    return SDL_PollEvent(&event) ? std::optional(event) : std::nullopt;
+  }
+
+ private:
+  int connection_ = -1;
+};
+
 // Sleeps until an event arrives or there is something to do: a frame, or a timer; with nothing
 // pending, animating or due, that is until an event, with no timer to wake the process.
-std::optional<SDL_Event> waitForEvent(const Scene& scene, const FramePacer& pacer, bool exposed) {
-  SDL_Event event;
+std::optional<SDL_Event> waitForEvent(EventWait& events, const Scene& scene,
+                                      const FramePacer& pacer, bool exposed) {
   std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
   if (!exposed && scene.animating()) {
     const Milliseconds untilFrame = pacer.untilNextFrame(scene);
     limit = scene.needsFrame() ? untilFrame : std::min(limit.value_or(untilFrame), untilFrame);
   }
-  int got = 0;
-  if (!limit) {
-    got = SDL_WaitEvent(&event);
-  } else if (limit->count() == 0) {
-    got = SDL_PollEvent(&event);
-  } else {
-    got = SDL_WaitEventTimeout(&event, static_cast<int>(limit->count()));
-  }
-  return got ? std::optional(event) : std::nullopt;
+  return events.next(limit);
 }
 
 class Cursors {
@@ -306,13 +344,14 @@ void start(DescriptionPtr root) {
     LoopState loop;
     FramePacer pacer(clock);
     Cursors cursors;
+    EventWait events(window.native());
     // For start-up measurements: end as soon as the first frame is on the screen.
     const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
     const bool exitAfterFirstFrame = exitEarly != nullptr && std::string(exitEarly) == "1";
     while (!loop.quit) {
       // Everything already queued is handled before composing, so presses that arrive
       // together all count before the next frame.
-      for (auto event = waitForEvent(scene, pacer, loop.exposed); event;
+      for (auto event = waitForEvent(events, scene, pacer, loop.exposed); event;
            event = SDL_PollEvent(&*event) ? event : std::nullopt) {
         translate(*event, scene, window, loop);
       }
