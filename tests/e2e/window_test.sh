@@ -50,11 +50,19 @@ check_count 5
 xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove --window "$window" 600 556 mouseup 1
 park
 check_count 5
+# Nor does one released outside the window; brought back over the button first, it does.
+xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove 5 5 sleep 0.1 mouseup 1
+park
+check_count 5
+xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove 5 5 sleep 0.1 \
+  mousemove --window "$window" 756 556 sleep 0.1 mouseup 1
+park
+check_count 6
 
 # Resting on the button shows the tooltip.
 xdotool mousemove --window "$window" 756 556
 sleep 1.2
-check_count 5 hover
+check_count 6 hover
 # Tab focuses the button and Space presses it.
 park
 xdotool windowfocus --sync "$window"
@@ -62,7 +70,7 @@ xdotool key Tab
 sleep 0.2
 xdotool key space
 sleep 0.6
-check_count 6 focus
+check_count 7 focus
 
 "$close_window" "$window"
 status=0

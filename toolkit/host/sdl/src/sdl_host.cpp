@@ -333,6 +333,12 @@ void start(DescriptionPtr root) {
     exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
   }
   refuseInvisibleDrivers();
+  // X itself sends a window the release of a press made in it, wherever the pointer is by then,
+  // and SDL reports where the pointer left; SDL's own capture on top of that costs three round
+  // trips to the server per click. Elsewhere (Windows) a press dragged out of the window needs it.
+  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  }
   std::string fontError;
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
   if (!text) exitWithError(fontError);
