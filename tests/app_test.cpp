@@ -233,26 +233,31 @@ TEST_F(CounterApp, APressRepaintsOnlyTheCountAndTheButton) {
 }
 
 // Repaints of only what changed must leave the very pixels a repaint of everything draws, while
-// ripples grow, overlap and fade and the count changes under the tooltip.
+// ripples grow, overlap and fade and the count changes under the tooltip; at a fractional scale
+// too, where logical pixels do not end on device pixels.
 TEST_F(CounterApp, PartialRepaintsDrawWhatAFullRepaintDraws) {
-  const Offset centre = buttonCentre(*host);
-  host->hover(centre);
-  host->advance(1s);
-  for (int click = 1; click <= 14; ++click) {
-    host->clock().set(host->clock().now() + Milliseconds{click % 2 == 0 ? 15 : 16});
-    host->scene().dispatch({PointerEvent::Phase::down, centre + Offset{click % 5 - 2.0, 1}});
-    host->scene().dispatch({PointerEvent::Phase::up, centre});
-    host->scene().renderFrame();
-    if (click % 7 != 0) continue;
-    const Image partial = host->frame().copy();
-    // A new image is painted whole; the clock stands still, so nothing else changes.
-    host->scene().resize({801, 600}, 1);
-    host->scene().renderFrame();
-    host->scene().resize({800, 600}, 1);
-    host->scene().renderFrame();
-    const ImageDifference d = compareImages(partial, host->frame(), 2);
-    EXPECT_EQ(d.differingPixels, 0)
-        << "after " << click << " clicks, largest delta " << d.largestChannelDelta;
+  for (const double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale);
+    host->scene().resize({800, 600}, scale);
+    const Offset centre = buttonCentre(*host);
+    host->hover(centre);
+    host->advance(1s);
+    for (int click = 1; click <= 14; ++click) {
+      host->clock().set(host->clock().now() + Milliseconds{click % 2 == 0 ? 15 : 16});
+      host->scene().dispatch({PointerEvent::Phase::down, centre + Offset{click % 5 - 2.0, 1}});
+      host->scene().dispatch({PointerEvent::Phase::up, centre});
+      host->scene().renderFrame();
+      if (click % 7 != 0) continue;
+      const Image partial = host->frame().copy();
+      // A new image is painted whole; the clock stands still, so nothing else changes.
+      host->scene().resize({801, 600}, scale);
+      host->scene().renderFrame();
+      host->scene().resize({800, 600}, scale);
+      host->scene().renderFrame();
+      const ImageDifference d = compareImages(partial, host->frame(), 2);
+      EXPECT_EQ(d.differingPixels, 0)
+          << "after " << click << " clicks, largest delta " << d.largestChannelDelta;
+    }
   }
 }
 

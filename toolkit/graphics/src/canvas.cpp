@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "path.hpp"
 #include "pixels.hpp"
@@ -59,12 +60,10 @@ void detail::tracePolygons(cairo_t* cr, Rect box, double unitSize,
 }
 
 Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
-    : cr_(cairo_create(target.surface())),
+    : surface_(target.surface()),
       pixels_(std::make_unique<detail::PixelTarget>(target.surface())),
       devicePixelRatio_(devicePixelRatio),
       masks_(masks) {
-  cairo_scale(cr_, devicePixelRatio, devicePixelRatio);
-  matrixOrigin_ = Offset{};
   states_.reserve(32);
   State whole;
   whole.clip = {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio};
@@ -73,9 +72,9 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
 
 Canvas::~Canvas() {
   pixels_.reset();
-  cairo_surface_t* target = cairo_get_target(cr_);
+  if (cr_ == nullptr) return;
   cairo_destroy(cr_);
-  cairo_surface_flush(target);
+  cairo_surface_flush(surface_);
 }
 
 void Canvas::syncMatrix() const {
@@ -126,8 +125,13 @@ detail::PixelBounds Canvas::clipPixels() const {
 }
 
 // Only cairo's own drawing needs cairo's clip, and many repaints draw nothing with cairo: each
-// level's clip waits until then.
+// level's clip waits until then, and cairo itself until the first drawing that needs it.
 void Canvas::prepareCairo() {
+  if (cr_ == nullptr) {
+    cr_ = cairo_create(surface_);
+    cairo_scale(cr_, devicePixelRatio_, devicePixelRatio_);
+    matrixOrigin_ = Offset{};
+  }
   pixels_->beforeCairoDraws();
   for (State& level : states_) {
     if (!level.pendingClip) continue;
@@ -167,7 +171,7 @@ void Canvas::beginLayer() {
   prepareCairo();
   cairo_push_group(cr_);
   State layer = state();
-  layer.shape.kind = ShapeClip::Kind::irregular;
+  layer.inLayer = true;
   layer.savedCairo = false;
   states_.push_back(layer);
 }
@@ -182,8 +186,7 @@ void Canvas::endLayer(double opacity) {
 }
 
 bool Canvas::drawsPixelsDirectly() const {
-  return state().shape.kind != ShapeClip::Kind::irregular &&
-         cairo_get_group_target(cr_) == cairo_get_target(cr_);
+  return state().shape.kind != ShapeClip::Kind::irregular && !state().inLayer;
 }
 
 void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) const {
@@ -309,6 +312,27 @@ void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> po
   detail::tracePolygons(cr_, box, unitSize, polygons);
   setSource(cr_, color);
   cairo_fill(cr_);
+}
+
+bool Canvas::fillMasksDirectly(std::span<const PlacedMask> masks, Color color) {
+  if (!drawsPixelsDirectly()) return false;
+  std::vector<detail::PlacedCoverage> placed;
+  placed.reserve(masks.size());
+  for (const PlacedMask& m : masks) {
+    if (m.coverage == nullptr) continue;
+    const Offset at = state().origin + m.at;
+    // Halves round up, as cairo rounds glyph positions.
+    placed.push_back({m.coverage,
+                      {static_cast<int>(std::floor(at.x * devicePixelRatio_ + 0.5)) + m.left,
+                       static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + m.top}});
+  }
+  for (const detail::PlacedCoverage& p : placed) {
+    const detail::PixelBounds area{p.at.x, p.at.y, p.at.x + cairo_image_surface_get_width(p.mask),
+                                   p.at.y + cairo_image_surface_get_height(p.mask)};
+    if (!insideShapeClip(detail::intersect(area, clipPixels()))) return false;
+  }
+  if (!placed.empty()) detail::compositeMasks(*pixels_, placed, clipPixels(), color);
+  return true;
 }
 
 void Canvas::shadow(Rect area, Shape shape, double elevation) {

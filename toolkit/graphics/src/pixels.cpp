@@ -178,6 +178,57 @@ void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, Pi
   pixman_image_unref(coverage);
 }
 
+namespace {
+
+PixelBounds placedBounds(const PlacedCoverage& m) {
+  return {m.at.x, m.at.y, m.at.x + cairo_image_surface_get_width(m.mask),
+          m.at.y + cairo_image_surface_get_height(m.mask)};
+}
+
+bool overlap(PixelBounds a, PixelBounds b) { return !isEmpty(intersect(a, b)); }
+
+bool anyOverlap(std::span<const PlacedCoverage> masks) {
+  for (std::size_t i = 0; i < masks.size(); ++i) {
+    for (std::size_t j = i + 1; j < masks.size(); ++j) {
+      if (overlap(placedBounds(masks[i]), placedBounds(masks[j]))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
+                    Color color) {
+  if (!anyOverlap(masks)) {
+    for (const PlacedCoverage& m : masks) compositeMask(target, m.mask, m.at, clip, color);
+    return;
+  }
+  PixelBounds all = placedBounds(masks.front());
+  for (const PlacedCoverage& m : masks) {
+    const PixelBounds b = placedBounds(m);
+    all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
+           std::max(all.bottom, b.bottom)};
+  }
+  const PixelBounds area = intersect(intersect(all, clip), target.bounds());
+  if (isEmpty(area)) return;
+  cairo_surface_t* sum =
+      cairo_image_surface_create(CAIRO_FORMAT_A8, area.right - area.left, area.bottom - area.top);
+  pixman_image_t* summed = wrap(sum, PIXMAN_a8);
+  for (const PlacedCoverage& m : masks) {
+    cairo_surface_flush(m.mask);
+    pixman_image_t* mask = wrap(m.mask, PIXMAN_a8);
+    pixman_image_composite32(PIXMAN_OP_ADD, mask, nullptr, summed, 0, 0, 0, 0, m.at.x - area.left,
+                             m.at.y - area.top, cairo_image_surface_get_width(m.mask),
+                             cairo_image_surface_get_height(m.mask));
+    pixman_image_unref(mask);
+  }
+  pixman_image_unref(summed);
+  cairo_surface_mark_dirty(sum);
+  compositeMask(target, sum, {area.left, area.top}, clip, color);
+  cairo_surface_destroy(sum);
+}
+
 void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
                   std::span<const PixelCircle> circles, double alpha,
                   const std::optional<PixelCircle>& clip) {

@@ -65,6 +65,18 @@ void fillRectangle(PixelTarget& target, PixelBounds area, Color color);
 void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color);
 
+// An 8-bit coverage image placed with its top left at `at`.
+struct PlacedCoverage {
+  cairo_surface_t* mask;
+  PixelPoint at;
+};
+
+// `color` over the pixels of `target` through the masks, inside `clip` only. Masks that overlap
+// are added together first and the colour is laid once through their sum, as cairo lays
+// overlapping glyphs; masks apart are laid one by one, which comes to the same pixels.
+void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
+                    Color color);
+
 // Writes into the 8-bit `mask` (its first pixel is the top left of `bounds`) the coverage of
 // `bounds` by the circles, each at `alpha` times its opacity, and only inside `clip` when given.
 void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,

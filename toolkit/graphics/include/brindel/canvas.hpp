@@ -9,6 +9,7 @@
 #include <vector>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace brindel {
 
@@ -44,6 +45,15 @@ struct Circle {
   friend bool operator==(const Circle&, const Circle&) = default;
 };
 
+// An 8-bit coverage image in device pixels whose top left lies `left`, `top` device px from the
+// pixel nearest to `at`: glyphs, which cairo too places on whole pixels.
+struct PlacedMask {
+  cairo_surface_t* coverage;
+  int left;
+  int top;
+  Offset at;
+};
+
 // Draws in logical pixels into an Image whose pixels are logical size x device pixel ratio.
 class Canvas {
  public:
@@ -70,6 +80,10 @@ class Canvas {
   // Later circles are drawn over earlier ones.
   void fillCircles(std::span<const Circle> circles, Color color);
   void fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
+  // Draws the masks by writing pixels where that can be done (not in a layer, nor under a clip
+  // other than a rectangle or a circle around them all), and says whether it did; where it
+  // cannot, the caller draws with cairo.
+  bool fillMasksDirectly(std::span<const PlacedMask> masks, Color color);
   // Material elevation: a soft shadow under `area`, drawn before the surface itself.
   void shadow(Rect area, Shape shape, double elevation);
 
@@ -115,6 +129,7 @@ class Canvas {
     Rect clip;      // the clip's bounding box, in logical pixels of the image
     ShapeClip shape;
     bool savedCairo = false;
+    bool inLayer = false;  // drawing goes to a cairo group, which only cairo draws into
     std::optional<PendingClip> pendingClip;  // set here, not yet given to cairo
   };
   const State& state() const { return states_.back(); }
@@ -123,7 +138,8 @@ class Canvas {
   // Gives cairo the clips it has not seen yet and the current origin, before cairo draws.
   void prepareCairo();
 
-  cairo_t* cr_;
+  cairo_surface_t* surface_;
+  cairo_t* cr_ = nullptr;
   std::unique_ptr<detail::PixelTarget> pixels_;
   double devicePixelRatio_;
   MaskCache& masks_;
