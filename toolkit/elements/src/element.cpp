@@ -23,6 +23,7 @@ void Element::mount(Scene& scene, Element* parent, DescriptionPtr description) {
   scene_ = &scene;
   parent_ = parent;
   depth_ = parent == nullptr ? 0 : parent->depth_ + 1;
+  nearestProvider_ = parent == nullptr ? nullptr : parent->providerForChildren();
   description_ = std::move(description);
   mounted_ = true;
   onMount();
@@ -132,11 +133,11 @@ void Element::updateUnkeyedChildren(std::vector<std::unique_ptr<Element>>& child
 }
 
 const void* Element::findProvided(std::type_index type) {
-  for (Element* e = parent_; e != nullptr; e = e->parent_) {
-    auto* provider = dynamic_cast<ProvideElement*>(e);
-    if (provider == nullptr || provider->provide().type() != type) continue;
-    provider->addDependent(*this);
+  for (ProvideElement* provider = nearestProvider_; provider != nullptr;
+       provider = provider->nearestProvider_) {
+    if (provider->provide().type() != type) continue;
     if (std::find(dependencies_.begin(), dependencies_.end(), provider) == dependencies_.end()) {
+      provider->addDependent(*this);
       dependencies_.push_back(provider);
     }
     return provider->provide().value();

@@ -14,6 +14,7 @@ class ProvideElement final : public Element {
     if (child_) visit(*child_);
   }
   void addDependent(Element& e) { dependents_.insert(&e); }
+  ProvideElement* providerForChildren() const override { return const_cast<ProvideElement*>(this); }
   void removeDependent(Element& e) { dependents_.erase(&e); }
 
  protected:

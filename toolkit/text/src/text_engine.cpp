@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace brindel {
 
@@ -182,8 +183,10 @@ bool openFace(const std::shared_ptr<FT_LibraryRec_>& library, std::span<const un
   return true;
 }
 
-ShapedRun shape(const Face& face, const std::string& text) {
-  hb_buffer_t* buffer = hb_buffer_create();
+// `buffer` is one kept for every shaping, emptied here, so that shaping allocates nothing of its
+// own once the buffer has grown to the longest text.
+ShapedRun shape(const Face& face, const std::string& text, hb_buffer_t* buffer) {
+  hb_buffer_clear_contents(buffer);
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0,
                      static_cast<int>(text.size()));
   hb_buffer_guess_segment_properties(buffer);
@@ -197,7 +200,6 @@ ShapedRun shape(const Face& face, const std::string& text) {
     run.glyphs.push_back(
         {infos[i].codepoint, static_cast<double>(positions[i].x_advance), infos[i].cluster});
   }
-  hb_buffer_destroy(buffer);
   return run;
 }
 
@@ -235,23 +237,38 @@ std::vector<Word> splitWords(const ShapedRun& run, const std::string& text, doub
 // Shaped runs by text and weight. A counter shows a new text at every press, so the cache keeps
 // only the most recently used runs instead of every text ever shown.
 struct TextEngine::Runs {
-  using Key = std::tuple<std::string, FontWeight>;
+  struct Key {
+    std::string text;
+    FontWeight weight;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string>{}(k.text) ^ static_cast<std::size_t>(k.weight);
+    }
+  };
   static constexpr std::size_t capacity = 256;
   std::list<std::pair<Key, ShapedRun>> recent;  // most recently used first
-  std::map<Key, std::list<std::pair<Key, ShapedRun>>::iterator> byText;
+  std::unordered_map<Key, std::list<std::pair<Key, ShapedRun>>::iterator, KeyHash> byText;
+  hb_buffer_t* buffer = hb_buffer_create();
+
+  Runs() = default;
+  Runs(const Runs&) = delete;
+  Runs& operator=(const Runs&) = delete;
+  ~Runs() { hb_buffer_destroy(buffer); }
 
   const ShapedRun& find(const std::string& text, const Face& face, FontWeight weight) {
-    Key key{text, weight};
-    if (auto found = byText.find(key); found != byText.end()) {
+    auto [found, added] = byText.try_emplace(Key{text, weight});
+    if (!added) {
       recent.splice(recent.begin(), recent, found->second);
       return found->second->second;
     }
-    if (recent.size() == capacity) {
+    recent.emplace_front(found->first, shape(face, text, buffer));
+    found->second = recent.begin();
+    if (recent.size() > capacity) {
       byText.erase(recent.back().first);
       recent.pop_back();
     }
-    recent.emplace_front(key, shape(face, text));
-    byText.emplace(std::move(key), recent.begin());
     return recent.front().second;
   }
 };

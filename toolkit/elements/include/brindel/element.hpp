@@ -52,6 +52,8 @@ class Element : public Context {
   }
   // A box below changed identity; leaf elements re-collect their children's boxes.
   virtual void childBoxChanged();
+  // The nearest element at or above this one that provides a value to those below it.
+  virtual ProvideElement* providerForChildren() const { return nearestProvider_; }
 
   // The one reconciliation step: keeps, updates, replaces or removes `child` for `next`.
   std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const DescriptionPtr& next);
@@ -71,6 +73,8 @@ class Element : public Context {
   bool dirty_ = false;
   bool mounted_ = false;
   DescriptionPtr description_;
+  // Lookups climb from provider to provider, passing over the many elements between them.
+  ProvideElement* nearestProvider_ = nullptr;
   std::vector<ProvideElement*> dependencies_;
   friend class ProvideElement;
 };
