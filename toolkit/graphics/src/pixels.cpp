@@ -100,6 +100,20 @@ pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
       cairo_image_surface_get_stride(image));
 }
 
+// A cached mask as pixman sees it, wrapped once and kept with the mask: frames composite the
+// same glyphs, icons and shadows again and again.
+const cairo_user_data_key_t pixmanImageKey{};
+
+pixman_image_t* coverageOf(cairo_surface_t* mask) {
+  auto* image = static_cast<pixman_image_t*>(cairo_surface_get_user_data(mask, &pixmanImageKey));
+  if (image != nullptr) return image;
+  image = wrap(mask, PIXMAN_a8);
+  cairo_surface_set_user_data(mask, &pixmanImageKey, image, [](void* data) {
+    pixman_image_unref(static_cast<pixman_image_t*>(data));
+  });
+  return image;
+}
+
 // `color` over the pixels of `target` in `area` (already inside it), through `coverage` when
 // given (its pixel at `from` lands on the area's top left).
 void compositeSolid(PixelTarget& target, PixelBounds area, Color color, pixman_image_t* coverage,
@@ -173,9 +187,7 @@ void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, Pi
   const PixelBounds area = intersect(intersect(placed, clip), target.bounds());
   if (isEmpty(area)) return;
   cairo_surface_flush(mask);
-  pixman_image_t* coverage = wrap(mask, PIXMAN_a8);
-  compositeSolid(target, area, color, coverage, {area.left - at.x, area.top - at.y});
-  pixman_image_unref(coverage);
+  compositeSolid(target, area, color, coverageOf(mask), {area.left - at.x, area.top - at.y});
 }
 
 namespace {
@@ -217,11 +229,10 @@ void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, 
   pixman_image_t* summed = wrap(sum, PIXMAN_a8);
   for (const PlacedCoverage& m : masks) {
     cairo_surface_flush(m.mask);
-    pixman_image_t* mask = wrap(m.mask, PIXMAN_a8);
-    pixman_image_composite32(PIXMAN_OP_ADD, mask, nullptr, summed, 0, 0, 0, 0, m.at.x - area.left,
-                             m.at.y - area.top, cairo_image_surface_get_width(m.mask),
+    pixman_image_composite32(PIXMAN_OP_ADD, coverageOf(m.mask), nullptr, summed, 0, 0, 0, 0,
+                             m.at.x - area.left, m.at.y - area.top,
+                             cairo_image_surface_get_width(m.mask),
                              cairo_image_surface_get_height(m.mask));
-    pixman_image_unref(mask);
   }
   pixman_image_unref(summed);
   cairo_surface_mark_dirty(sum);
