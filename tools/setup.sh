@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev fonts-roboto-unhinted
+  libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev
+  fonts-roboto-unhinted
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool x11-utils imagemagick bc
 )

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/extensions/XInput2.h>
 #include <poll.h>
 #endif
 
@@ -230,6 +231,24 @@ class FramePacer {
   Milliseconds lastFrame_{0};
 };
 
+#ifdef SDL_VIDEO_DRIVER_X11
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
+// SDL asks X for every raw pointer event on the whole screen, which serves relative mouse modes
+// and global mouse positions; this program uses neither, and each click would wake it twice
+// more for them. A server without XInput 2 refuses, which changes nothing.
+void stopRawPointerEvents(Display* display) {
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
+  XIEventMask none{XIAllMasterDevices, 0, nullptr};
+  XSync(display, False);
+  auto* previous = XSetErrorHandler(ignoreError);
+  XISelectEvents(display, DefaultRootWindow(display), &none, 1);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+}
+#endif
+
 // Waits for SDL's next event. While SDL itself waits on X11, each event it receives makes it
 // send its window a wake-up message over a second connection: one more trip through the server
 // per input, and when that event closes the window, the server may see the message only after
@@ -243,6 +262,7 @@ class EventWait {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
       connection_ = ConnectionNumber(info.info.x11.display);
+      stopRawPointerEvents(info.info.x11.display);
     }
 #else
     (void)window;
