@@ -143,6 +143,12 @@ void compositeSolid(PixelTarget& target, PixelBounds area, Color color, pixman_i
 
 bool isEmpty(PixelBounds b) { return b.left >= b.right || b.top >= b.bottom; }
 
+// The smallest bounds holding both.
+PixelBounds unite(PixelBounds a, PixelBounds b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
 }  // namespace
 
 PixelBounds intersect(PixelBounds a, PixelBounds b) {
@@ -217,11 +223,7 @@ void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, 
     return;
   }
   PixelBounds all = placedBounds(masks.front());
-  for (const PlacedCoverage& m : masks) {
-    const PixelBounds b = placedBounds(m);
-    all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
-           std::max(all.bottom, b.bottom)};
-  }
+  for (const PlacedCoverage& m : masks) all = unite(all, placedBounds(m));
   const PixelBounds area = intersect(intersect(all, clip), target.bounds());
   if (isEmpty(area)) return;
   cairo_surface_t* sum =
@@ -273,11 +275,7 @@ void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelC
   if (circles.empty()) return;
   bounds = intersect(bounds, target.bounds());
   PixelBounds reach = reachOf(circles.front());
-  for (const PixelCircle& c : circles.subspan(1)) {
-    const PixelBounds r = reachOf(c);
-    reach = {std::min(reach.left, r.left), std::min(reach.top, r.top),
-             std::max(reach.right, r.right), std::max(reach.bottom, r.bottom)};
-  }
+  for (const PixelCircle& c : circles.subspan(1)) reach = unite(reach, reachOf(c));
   bounds = intersect(bounds, reach);
   if (clip) bounds = intersect(bounds, reachOf(*clip));
   if (isEmpty(bounds)) return;

@@ -249,6 +249,26 @@ void stopRawPointerEvents(Display* display) {
 }
 #endif
 
+// Where SDL drives X11, the host asks for less than SDL does by default and sleeps on the X
+// connection itself (see EventWait); returns that connection's descriptor, or -1 elsewhere.
+int adaptToX11(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  // X itself sends a window the release of a press made in it, wherever the pointer is by then,
+  // and SDL reports where the pointer left; SDL's own capture on top of that costs three round
+  // trips to the server per click. Elsewhere (Windows) a press dragged out of the window needs
+  // it.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+  stopRawPointerEvents(info.info.x11.display);
+  return ConnectionNumber(info.info.x11.display);
+#else
+  (void)window;
+  return -1;
+#endif
+}
+
 // Waits for SDL's next event. While SDL itself waits on X11, each event it receives makes it
 // send its window a wake-up message over a second connection: one more trip through the server
 // per input, and when that event closes the window, the server may see the message only after
@@ -256,18 +276,8 @@ void stopRawPointerEvents(Display* display) {
 // X11 the host sleeps on the connection itself, and SDL only ever polls.
 class EventWait {
  public:
-  explicit EventWait(SDL_Window* window) {
-#ifdef SDL_VIDEO_DRIVER_X11
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      connection_ = ConnectionNumber(info.info.x11.display);
-      stopRawPointerEvents(info.info.x11.display);
-    }
-#else
-    (void)window;
-#endif
-  }
+  // `connection`: the X connection's descriptor, or -1 where SDL's own wait serves.
+  explicit EventWait(int connection) : connection_(connection) {}
   // The next event, waiting at most `limit` (with none, until an event); none if the wait ended
   // first. Polling leaves nothing read but unhandled, so sleeping on the connection misses
   // nothing.
@@ -288,7 +298,7 @@ class EventWait {
   }
 
  private:
-  int connection_ = -1;
+  int connection_;
 };
 
 // Sleeps until an event arrives or there is something to do: a frame, or a timer; with nothing
@@ -353,12 +363,6 @@ void start(DescriptionPtr root) {
     exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
   }
   refuseInvisibleDrivers();
-  // X itself sends a window the release of a press made in it, wherever the pointer is by then,
-  // and SDL reports where the pointer left; SDL's own capture on top of that costs three round
-  // trips to the server per click. Elsewhere (Windows) a press dragged out of the window needs it.
-  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
-    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  }
   std::string fontError;
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
   if (!text) exitWithError(fontError);
@@ -370,7 +374,7 @@ void start(DescriptionPtr root) {
     LoopState loop;
     FramePacer pacer(clock);
     Cursors cursors;
-    EventWait events(window.native());
+    EventWait events(adaptToX11(window.native()));
     // For start-up measurements: end as soon as the first frame is on the screen.
     const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
     const bool exitAfterFirstFrame = exitEarly != nullptr && std::string(exitEarly) == "1";
