@@ -327,9 +327,7 @@ bool Canvas::fillMasksDirectly(std::span<const PlacedMask> masks, Color color) {
                        static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + m.top}});
   }
   for (const detail::PlacedCoverage& p : placed) {
-    const detail::PixelBounds area{p.at.x, p.at.y, p.at.x + cairo_image_surface_get_width(p.mask),
-                                   p.at.y + cairo_image_surface_get_height(p.mask)};
-    if (!insideShapeClip(detail::intersect(area, clipPixels()))) return false;
+    if (!insideShapeClip(detail::intersect(detail::boundsOf(p), clipPixels()))) return false;
   }
   if (!placed.empty()) detail::compositeMasks(*pixels_, placed, clipPixels(), color);
   return true;

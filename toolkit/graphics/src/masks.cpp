@@ -239,9 +239,9 @@ const MaskCache::Mask& MaskCache::shadow(Size size, Shape shape, double elevatio
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
   cairo_t* target = cairo_create(mask);
   for (const ShadowLayer& layer : shadows.layers) {
+    const Rect spreadArea{margin - layer.spread, margin - layer.spread + layer.offsetY,
+                          size.width + 2 * layer.spread, size.height + 2 * layer.spread};
     if (shape.kind == Shape::Kind::rectangle) {
-      const Rect spreadArea{margin - layer.spread, margin - layer.spread + layer.offsetY,
-                            size.width + 2 * layer.spread, size.height + 2 * layer.spread};
       rectangleShadow(mask, spreadArea, layer.blur / 2 * devicePixelRatio, layer.opacity,
                       devicePixelRatio);
       continue;
@@ -249,8 +249,6 @@ const MaskCache::Mask& MaskCache::shadow(Size size, Shape shape, double elevatio
     cairo_surface_t* single = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
     cairo_t* cr = cairo_create(single);
     cairo_scale(cr, devicePixelRatio, devicePixelRatio);
-    const Rect spreadArea{margin - layer.spread, margin - layer.spread + layer.offsetY,
-                          size.width + 2 * layer.spread, size.height + 2 * layer.spread};
     Shape spreadShape = shape;
     spreadShape.cornerRadius = std::max(0.0, shape.cornerRadius + layer.spread);
     detail::tracePath(cr, spreadArea, spreadShape);

@@ -188,9 +188,7 @@ void fillRectangle(PixelTarget& target, PixelBounds area, Color color) {
 
 void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color) {
-  const PixelBounds placed{at.x, at.y, at.x + cairo_image_surface_get_width(mask),
-                           at.y + cairo_image_surface_get_height(mask)};
-  const PixelBounds area = intersect(intersect(placed, clip), target.bounds());
+  const PixelBounds area = intersect(intersect(boundsOf({mask, at}), clip), target.bounds());
   if (isEmpty(area)) return;
   cairo_surface_flush(mask);
   compositeSolid(target, area, color, coverageOf(mask), {area.left - at.x, area.top - at.y});
@@ -198,17 +196,12 @@ void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, Pi
 
 namespace {
 
-PixelBounds placedBounds(const PlacedCoverage& m) {
-  return {m.at.x, m.at.y, m.at.x + cairo_image_surface_get_width(m.mask),
-          m.at.y + cairo_image_surface_get_height(m.mask)};
-}
-
 bool overlap(PixelBounds a, PixelBounds b) { return !isEmpty(intersect(a, b)); }
 
 bool anyOverlap(std::span<const PlacedCoverage> masks) {
   for (std::size_t i = 0; i < masks.size(); ++i) {
     for (std::size_t j = i + 1; j < masks.size(); ++j) {
-      if (overlap(placedBounds(masks[i]), placedBounds(masks[j]))) return true;
+      if (overlap(boundsOf(masks[i]), boundsOf(masks[j]))) return true;
     }
   }
   return false;
@@ -216,14 +209,19 @@ bool anyOverlap(std::span<const PlacedCoverage> masks) {
 
 }  // namespace
 
+PixelBounds boundsOf(const PlacedCoverage& placed) {
+  return {placed.at.x, placed.at.y, placed.at.x + cairo_image_surface_get_width(placed.mask),
+          placed.at.y + cairo_image_surface_get_height(placed.mask)};
+}
+
 void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
                     Color color) {
   if (!anyOverlap(masks)) {
     for (const PlacedCoverage& m : masks) compositeMask(target, m.mask, m.at, clip, color);
     return;
   }
-  PixelBounds all = placedBounds(masks.front());
-  for (const PlacedCoverage& m : masks) all = unite(all, placedBounds(m));
+  PixelBounds all = boundsOf(masks.front());
+  for (const PlacedCoverage& m : masks) all = unite(all, boundsOf(m));
   const PixelBounds area = intersect(intersect(all, clip), target.bounds());
   if (isEmpty(area)) return;
   cairo_surface_t* sum =

@@ -71,6 +71,9 @@ struct PlacedCoverage {
   PixelPoint at;
 };
 
+// The pixels the mask covers where it is placed.
+PixelBounds boundsOf(const PlacedCoverage& placed);
+
 // `color` over the pixels of `target` through the masks, inside `clip` only. Masks that overlap
 // are added together first and the colour is laid once through their sum, as cairo lays
 // overlapping glyphs; masks apart are laid one by one, which comes to the same pixels.
