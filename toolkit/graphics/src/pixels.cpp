@@ -23,18 +23,22 @@ int clampedPixel(double x, Span limit) {
   return static_cast<int>(std::clamp(x, double(limit.from), double(limit.to)));
 }
 
-// The first column whose centre lies at or right of `x`, and the first right of it, as
-// whole pixels within `limit`; std::floor and std::ceil are calls where they are not
-// instructions, and these run for every row of every circle.
+// The first column whose centre lies at or right of `x`, and the first right of it, as whole
+// pixels within `limit`; std::floor and std::ceil are calls where they are not instructions,
+// and these run for every row of every circle. `x` is brought near `limit` first, so that it
+// converts to an int.
+double nearLimit(double x, Span limit) {
+  return std::min(std::max(x - 0.5, limit.from - 1.0), limit.to + 1.0);
+}
 int firstCentreFrom(double x, Span limit) {
-  const double clamped = std::clamp(x - 0.5, double(limit.from) - 1, double(limit.to) + 1);
-  const int truncated = static_cast<int>(clamped);
-  return clampedPixel(truncated + (truncated < clamped ? 1 : 0), limit);
+  const double near = nearLimit(x, limit);
+  const int truncated = static_cast<int>(near);
+  return std::clamp(truncated + (truncated < near ? 1 : 0), limit.from, limit.to);
 }
 int firstCentreAfter(double x, Span limit) {
-  const double clamped = std::clamp(x - 0.5, double(limit.from) - 1, double(limit.to) + 1);
-  const int truncated = static_cast<int>(clamped);
-  return clampedPixel(truncated - (truncated > clamped ? 1 : 0) + 1, limit);
+  const double near = nearLimit(x, limit);
+  const int truncated = static_cast<int>(near);
+  return std::clamp(truncated - (truncated > near ? 1 : 0) + 1, limit.from, limit.to);
 }
 
 // Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers;
@@ -65,6 +69,13 @@ std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
   Span inner{firstCentreFrom(c.x - halfInner, outer), firstCentreAfter(c.x + halfInner, outer)};
   if (inner.from >= inner.to) inner = {outer.to, outer.to};
   return RowSpans{outer, inner};
+}
+
+// Rows [from, to) within `limit` that the circle may touch; rowSpans decides each of them.
+Span rowsReached(const PixelCircle& c, Span limit) {
+  const double reach = c.radius + 1;
+  return {clampedPixel(std::floor(c.y - reach), limit),
+          clampedPixel(std::ceil(c.y + reach), limit)};
 }
 
 // Calls `f(x, coverage)` for every pixel of row `y` the circle touches.
@@ -245,25 +256,40 @@ void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
                   const std::optional<PixelCircle>& clip) {
   const int width = bounds.right - bounds.left;
   const Span columns{bounds.left, bounds.right};
-  // Per column of a row: how much of what lies below shows through, and the clip's coverage.
-  std::vector<float> through(static_cast<std::size_t>(width));
-  std::vector<float> clipped(static_cast<std::size_t>(width));
-  for (int y = bounds.top; y < bounds.bottom; ++y) {
-    std::fill(through.begin(), through.end(), 1.0f);
+  // Bands of rows bound the memory a large circle needs.
+  constexpr int bandRows = 64;
+  // How much of what lies below shows through each pixel of a band.
+  std::vector<float> through;
+  for (int top = bounds.top; top < bounds.bottom; top += bandRows) {
+    const Span band{top, std::min(top + bandRows, bounds.bottom)};
+    through.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(band.to - band.from),
+                   1.0f);
+    // Circle after circle, so that every pixel meets them in their order; each visits only the
+    // rows it reaches.
     for (const PixelCircle& c : circles) {
       const auto opacity = static_cast<float>(alpha * c.opacity);
-      forEachCovered(c, y, columns, [&](int x, float covered) {
-        through[x - bounds.left] *= 1 - opacity * covered;
-      });
+      const Span rows = rowsReached(c, band);
+      for (int y = rows.from; y < rows.to; ++y) {
+        float* row = through.data() + static_cast<std::ptrdiff_t>(y - top) * width;
+        forEachCovered(c, y, columns, [&](int x, float covered) {
+          row[x - bounds.left] *= 1 - opacity * covered;
+        });
+      }
     }
-    std::fill(clipped.begin(), clipped.end(), clip ? 0.0f : 1.0f);
-    if (clip) {
-      forEachCovered(*clip, y, columns,
-                     [&](int x, float covered) { clipped[x - bounds.left] = covered; });
-    }
-    std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride;
-    for (int i = 0; i < width; ++i) {
-      row[i] = static_cast<std::uint8_t>((1 - through[i]) * clipped[i] * 255 + 0.5f);
+    for (int y = band.from; y < band.to; ++y) {
+      const float* shown = through.data() + static_cast<std::ptrdiff_t>(y - top) * width;
+      std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride;
+      auto cover = [&](int x, float clipped) {
+        const int i = x - bounds.left;
+        row[i] = static_cast<std::uint8_t>((1 - shown[i]) * clipped * 255 + 0.5f);
+      };
+      if (!clip) {
+        for (int x = bounds.left; x < bounds.right; ++x) cover(x, 1.0f);
+        continue;
+      }
+      // Beyond the clip's circle nothing shows.
+      std::fill(row, row + width, std::uint8_t{0});
+      forEachCovered(*clip, y, columns, cover);
     }
   }
 }
