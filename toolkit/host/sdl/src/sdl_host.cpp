@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -116,9 +117,11 @@ class Window {
       return frame_;
     }
     SDL_FreeSurface(frame_);
-    // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order.
+    // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order. A frame
+    // is opaque, so its alpha says nothing; seen as XRGB8888, the layout of the window's own
+    // surface on X11 and Windows, it is copied row by row rather than converted pixel by pixel.
     frame_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width(), image.height(), 32,
-                                                image.stride(), SDL_PIXELFORMAT_ARGB8888);
+                                                image.stride(), SDL_PIXELFORMAT_RGB888);
     if (frame_ == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
     SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
     return frame_;
@@ -249,23 +252,30 @@ void stopRawPointerEvents(Display* display) {
 }
 #endif
 
+// The X connection SDL drives, where it drives one.
+#ifdef SDL_VIDEO_DRIVER_X11
+using XConnection = Display*;
+#else
+using XConnection = std::nullptr_t;
+#endif
+
 // Where SDL drives X11, the host asks for less than SDL does by default and sleeps on the X
-// connection itself (see EventWait); returns that connection's descriptor, or -1 elsewhere.
-int adaptToX11(SDL_Window* window) {
+// connection itself (see EventWait); returns that connection, or none elsewhere.
+XConnection adaptToX11(SDL_Window* window) {
 #ifdef SDL_VIDEO_DRIVER_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   // X itself sends a window the release of a press made in it, wherever the pointer is by then,
   // and SDL reports where the pointer left; SDL's own capture on top of that costs three round
   // trips to the server per click. Elsewhere (Windows) a press dragged out of the window needs
   // it.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   stopRawPointerEvents(info.info.x11.display);
-  return ConnectionNumber(info.info.x11.display);
+  return info.info.x11.display;
 #else
   (void)window;
-  return -1;
+  return nullptr;
 #endif
 }
 
@@ -273,32 +283,52 @@ int adaptToX11(SDL_Window* window) {
 // send its window a wake-up message over a second connection: one more trip through the server
 // per input, and when that event closes the window, the server may see the message only after
 // the window is gone; the error it answers with then ends the process as it shuts down. So on
-// X11 the host sleeps on the connection itself, and SDL only ever polls.
+// X11 the host sleeps on the connection itself, and has SDL read it only when it has something:
+// each time SDL reads, it also tries the connection again, and the server has usually sent
+// nothing more.
 class EventWait {
  public:
-  // `connection`: the X connection's descriptor, or -1 where SDL's own wait serves.
-  explicit EventWait(int connection) : connection_(connection) {}
+  explicit EventWait(XConnection x) : x_(x) {}
   // The next event, waiting at most `limit` (with none, until an event); none if the wait ended
-  // first. Polling leaves nothing read but unhandled, so sleeping on the connection misses
-  // nothing.
+  // first.
   std::optional<SDL_Event> next(std::optional<Milliseconds> limit) {
     SDL_Event event;
-    if (SDL_PollEvent(&event)) return event;
-    if (limit && limit->count() == 0) return std::nullopt;
     const int timeout = limit ? static_cast<int>(limit->count()) : -1;
-    if (connection_ < 0) {
+    if (x_ == nullptr) {
+      if (SDL_PollEvent(&event)) return event;
+      if (timeout == 0) return std::nullopt;
       const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
       return got ? std::optional(event) : std::nullopt;
     }
 #ifdef SDL_VIDEO_DRIVER_X11
-    pollfd connection{connection_, POLLIN, 0};
-    poll(&connection, 1, timeout);
+    if (auto queued = received()) return queued;
+    // Sends the server what is still buffered for it, and reads once what it has sent.
+    if (XEventsQueued(x_, QueuedAfterFlush) == 0) {
+      if (timeout == 0) return std::nullopt;
+      pollfd connection{ConnectionNumber(x_), POLLIN, 0};
+      poll(&connection, 1, timeout);
+    }
+    SDL_PumpEvents();
 #endif
+    return received();
+  }
+  // The next event of those that arrived together with the last one.
+  std::optional<SDL_Event> more() {
+    if (x_ != nullptr) return received();
+    SDL_Event event;
     return SDL_PollEvent(&event) ? std::optional(event) : std::nullopt;
   }
 
  private:
-  int connection_;
+  // The next event SDL already has, reading nothing more.
+  static std::optional<SDL_Event> received() {
+    SDL_Event event;
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0
+               ? std::optional(event)
+               : std::nullopt;
+  }
+
+  XConnection x_;
 };
 
 // Sleeps until an event arrives or there is something to do: a frame, or a timer; with nothing
@@ -382,7 +412,7 @@ void start(DescriptionPtr root) {
       // Everything already queued is handled before composing, so presses that arrive
       // together all count before the next frame.
       for (auto event = waitForEvent(events, scene, pacer, loop.exposed); event;
-           event = SDL_PollEvent(&*event) ? event : std::nullopt) {
+           event = events.more()) {
         translate(*event, scene, window, loop);
       }
       scene.fireDueTimers();
