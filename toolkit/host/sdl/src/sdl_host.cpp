@@ -208,18 +208,17 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
   }
 }
 
-// While something animates, frames come once a frame interval however fast input arrives: the
-// input is handled at once and the next frame shows all of it. A frame that shows input may come
-// a little early, so that input arriving about once a frame is shown as it arrives rather than
-// on a timer of its own; a frame after a pause comes at once.
+// While something animates, frames come once a frame interval however fast input arrives, as
+// with a display's refresh: the input is handled at once and the next frame shows all of it.
+// Frames shown early for input would move every frame after them, and a click whose press and
+// release fell either side of one would cost two. A frame after a pause comes at once, so the
+// first answer to a press is never held back.
 class FramePacer {
  public:
   explicit FramePacer(const Clock& clock) : clock_(clock) {}
   Milliseconds untilNextFrame(const Scene& scene) const {
     if (!scene.animating() || !presented_) return Milliseconds{0};
-    const Milliseconds interval =
-        scene.needsFrame() ? Animations::frameInterval * 3 / 4 : Animations::frameInterval;
-    const Milliseconds due = lastFrame_ + interval;
+    const Milliseconds due = lastFrame_ + Animations::frameInterval;
     const Milliseconds now = clock_.now();
     return due > now ? due - now : Milliseconds{0};
   }
@@ -306,7 +305,9 @@ class EventWait {
     if (XEventsQueued(x_, QueuedAfterFlush) == 0) {
       if (timeout == 0) return std::nullopt;
       pollfd connection{ConnectionNumber(x_), POLLIN, 0};
-      poll(&connection, 1, timeout);
+      // A wait that ran out leaves nothing to read. An interrupted one may have left SDL a
+      // signal to turn into an event.
+      if (poll(&connection, 1, timeout) == 0) return std::nullopt;
     }
     SDL_PumpEvents();
 #endif
