@@ -209,10 +209,10 @@ void translate(const SDL_Event& event, Scene& scene, Window& window, LoopState& 
 }
 
 // While something animates, frames come once a frame interval however fast input arrives, as
-// with a display's refresh: the input is handled at once and the next frame shows all of it.
-// Frames shown early for input would move every frame after them, and a click whose press and
-// release fell either side of one would cost two. A frame after a pause comes at once, so the
-// first answer to a press is never held back.
+// with a display's refresh: the next frame shows all the input that came before it. Frames
+// shown early for input would move every frame after them, and a click whose press and release
+// fell either side of one would cost two. A frame after a pause comes at once, so the first
+// answer to a press is never held back.
 class FramePacer {
  public:
   explicit FramePacer(const Clock& clock) : clock_(clock) {}
@@ -313,6 +313,16 @@ class EventWait {
 #endif
     return received();
   }
+  // The first of the events that arrived by the end of `wait`. Where the host sleeps on X11,
+  // input does not end the wait: what arrives meanwhile is read together at its end.
+  std::optional<SDL_Event> after(Milliseconds wait) {
+    if (x_ == nullptr || wait.count() <= 0) return next(wait);
+#ifdef SDL_VIDEO_DRIVER_X11
+    XFlush(x_);
+    SDL_Delay(static_cast<Uint32>(wait.count()));
+#endif
+    return next(Milliseconds{0});
+  }
   // The next event of those that arrived together with the last one.
   std::optional<SDL_Event> more() {
     if (x_ != nullptr) return received();
@@ -333,15 +343,19 @@ class EventWait {
 };
 
 // Sleeps until an event arrives or there is something to do: a frame, or a timer; with nothing
-// pending, animating or due, that is until an event, with no timer to wake the process.
+// pending, animating or due, that is until an event, with no timer to wake the process. While
+// something animates, the loop keeps to the frames: input that comes between two is read when
+// the next is due, all at once, which shows it just as soon, and a click's press, release and
+// what X sends back for them wake the program once rather than three times.
 std::optional<SDL_Event> waitForEvent(EventWait& events, const Scene& scene,
                                       const FramePacer& pacer, bool exposed) {
-  std::optional<Milliseconds> limit = exposed ? Milliseconds{0} : scene.sleepLimit();
-  if (!exposed && scene.animating()) {
-    const Milliseconds untilFrame = pacer.untilNextFrame(scene);
-    limit = scene.needsFrame() ? untilFrame : std::min(limit.value_or(untilFrame), untilFrame);
-  }
-  return events.next(limit);
+  if (exposed) return events.next(Milliseconds{0});
+  const std::optional<Milliseconds> limit = scene.sleepLimit();
+  if (!scene.animating()) return events.next(limit);
+  const Milliseconds untilFrame = pacer.untilNextFrame(scene);
+  // A frame already wanted waits for its time only; the timers come after it.
+  const bool timersFirst = !scene.needsFrame() && limit && *limit < untilFrame;
+  return events.after(timersFirst ? *limit : untilFrame);
 }
 
 class Cursors {
