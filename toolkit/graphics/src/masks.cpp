@@ -99,27 +99,59 @@ void rectangleShadow(cairo_surface_t* a8, Rect area, double sigma, double opacit
     for (int x = 0; x < w; ++x) {
       const float layer = across[x] * down[y] * static_cast<float>(opacity);
       const float below = row[x] / 255.0f;
-      row[x] = static_cast<std::uint8_t>(std::lround((below + layer * (1 - below)) * 255));
+      // Rounds halves up, as std::lround does for what is never negative, without its call.
+      row[x] = static_cast<std::uint8_t>(double{(below + layer * (1 - below)) * 255} + 0.5);
     }
   }
   cairo_surface_mark_dirty(a8);
 }
 
-// One pass of a running-sum box blur of `radius` along rows (step 1) or columns (step stride).
-void boxBlur(std::vector<std::uint8_t>& pixels, int lines, int length, int lineStep, int step,
-             int radius) {
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(length));
-  const int window = 2 * radius + 1;
-  for (int l = 0; l < lines; ++l) {
-    std::uint8_t* base = pixels.data() + static_cast<std::ptrdiff_t>(l) * lineStep;
-    for (int i = 0; i < length; ++i) line[i] = base[static_cast<std::ptrdiff_t>(i) * step];
-    auto at = [&](int i) { return (i < 0 || i >= length) ? 0 : line[i]; };
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += at(i);
-    for (int i = 0; i < length; ++i) {
-      base[static_cast<std::ptrdiff_t>(i) * step] = static_cast<std::uint8_t>(sum / window);
-      sum += at(i + radius + 1) - at(i - radius);
+// Division by a box's width as a multiplication, exact while sum * width < 2^24; a sum is at most
+// 255 * width. Dividing is by far the dearest step of a blur.
+class ByWidth {
+ public:
+  explicit ByWidth(int width) : factor_((std::uint64_t{1} << 24) / width + 1) {}
+  std::uint8_t operator()(std::uint32_t sum) const {
+    return static_cast<std::uint8_t>((sum * factor_) >> 24);
+  }
+
+ private:
+  std::uint64_t factor_;
+};
+
+// One pass of a running-sum box blur of `radius` along the rows of `in`, into `out`.
+void blurRows(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
+              const ByWidth& divide) {
+  // A row between `radius` zeros on either side.
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(w + 2 * radius), 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(y) * stride;
+    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
+    std::copy(from, from + w, line.begin() + radius);
+    std::uint32_t sum = 0;
+    for (int i = 0; i < 2 * radius; ++i) sum += line[i];
+    for (int x = 0; x < w; ++x) {
+      sum += line[x + 2 * radius];
+      to[x] = divide(sum);
+      sum -= line[x];
     }
+  }
+}
+
+// The same along the columns, all of them a row at a time, which keeps to the rows in memory.
+void blurColumns(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
+                 const ByWidth& divide) {
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w), 0);
+  auto add = [&](int y, int sign) {
+    const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x) sums[x] += static_cast<std::uint32_t>(sign * row[x]);
+  };
+  for (int y = 0; y < std::min(radius, h); ++y) add(y, 1);
+  for (int y = 0; y < h; ++y) {
+    if (y + radius < h) add(y + radius, 1);
+    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x) to[x] = divide(sums[x]);
+    if (y - radius >= 0) add(y - radius, -1);
   }
 }
 
@@ -133,12 +165,12 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
   const int h = cairo_image_surface_get_height(a8);
   const int stride = cairo_image_surface_get_stride(a8);
   std::uint8_t* data = cairo_image_surface_get_data(a8);
-  std::vector<std::uint8_t> pixels(data, data + static_cast<std::ptrdiff_t>(stride) * h);
+  const ByWidth divide(2 * radius + 1);
+  std::vector<std::uint8_t> between(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
   for (int pass = 0; pass < 3; ++pass) {
-    boxBlur(pixels, h, w, stride, 1, radius);
-    boxBlur(pixels, w, h, 1, stride, radius);
+    blurRows(data, between.data(), w, h, stride, radius, divide);
+    blurColumns(between.data(), data, w, h, stride, radius, divide);
   }
-  std::copy(pixels.begin(), pixels.end(), data);
   cairo_surface_mark_dirty(a8);
 }
 
