@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -358,27 +359,34 @@ std::optional<SDL_Event> waitForEvent(EventWait& events, const Scene& scene,
   return events.after(timersFirst ? *limit : untilFrame);
 }
 
+// Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
+// is shown rather than before the first frame; until then the window shows the one it opened
+// with.
 class Cursors {
  public:
-  Cursors()
-      : arrow_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW)),
-        hand_(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)) {}
+  Cursors() = default;
   ~Cursors() {
-    SDL_FreeCursor(arrow_);
-    SDL_FreeCursor(hand_);
+    for (SDL_Cursor* c : loaded_) SDL_FreeCursor(c);
   }
   Cursors(const Cursors&) = delete;
   Cursors& operator=(const Cursors&) = delete;
   void show(Cursor cursor) {
     if (cursor == shown_) return;
     shown_ = cursor;
-    SDL_Cursor* c = cursor == Cursor::hand ? hand_ : arrow_;
-    if (c != nullptr) SDL_SetCursor(c);
+    if (SDL_Cursor* c = loaded(cursor)) SDL_SetCursor(c);
   }
 
  private:
-  SDL_Cursor* arrow_;
-  SDL_Cursor* hand_;
+  SDL_Cursor* loaded(Cursor cursor) {
+    SDL_Cursor*& c = loaded_[cursor == Cursor::hand ? 1 : 0];
+    if (c == nullptr) {
+      c = SDL_CreateSystemCursor(cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND
+                                                        : SDL_SYSTEM_CURSOR_ARROW);
+    }
+    return c;
+  }
+
+  std::array<SDL_Cursor*, 2> loaded_{};
   Cursor shown_ = Cursor::arrow;
 };
 
