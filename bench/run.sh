@@ -99,13 +99,13 @@ values=("$(ratio "$first_ours" "$first_bare")" "$(ratio "$rss_ours" "$rss_bare")
 goals=(1.2 1.25 1.25)
 for i in 0 1 2; do
   y=$((40 + i * 50))
-  # Bars past 1.6x are cut short; the label still gives the figure.
+  # Bars past 1.6x are cut short; the label still gives the figure, right of the goal's mark.
   w=$(awk -v v="${values[$i]}" 'BEGIN {w = v * 200; printf "%d", (w > 320 ? 320 : w)}')
   g=$(awk -v v="${goals[$i]}" 'BEGIN {printf "%d", 150 + v * 200}')
   bars+=(-fill '#2196F3' -draw "rectangle 150,$y $((150 + w)),$((y + 28))"
          -fill '#E53935' -draw "rectangle $g,$((y - 4)) $((g + 2)),$((y + 32))"
          -fill black -annotate "+10+$((y + 20))" "${labels[$i]}"
-         -annotate "+$((160 + w))+$((y + 20))" "${values[$i]}x")
+         -annotate "+$(( (160 + w > g + 10 ? 160 + w : g + 10) ))+$((y + 20))" "${values[$i]}x")
 done
 convert -size 520x200 xc:white -font "$font" -pointsize 14 \
   -fill black -annotate +10+22 "brindel-demo / bare libraries (red: goal)" \
