@@ -106,13 +106,14 @@ void rectangleShadow(cairo_surface_t* a8, Rect area, double sigma, double opacit
   cairo_surface_mark_dirty(a8);
 }
 
-// Division by a box's width as a multiplication, exact while sum * width < 2^24; a sum is at most
-// 255 * width. Dividing is by far the dearest step of a blur.
+// Division by a box's width as a multiplication, exact while sum * width < 2^32: a sum is at most
+// 255 * width, so for boxes narrower than 4,000 pixels. Dividing is by far the dearest step of a
+// blur.
 class ByWidth {
  public:
-  explicit ByWidth(int width) : factor_((std::uint64_t{1} << 24) / width + 1) {}
+  explicit ByWidth(int width) : factor_((std::uint64_t{1} << 32) / width + 1) {}
   std::uint8_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint8_t>((sum * factor_) >> 24);
+    return static_cast<std::uint8_t>((sum * factor_) >> 32);
   }
 
  private:

@@ -251,6 +251,43 @@ void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, 
   cairo_surface_destroy(sum);
 }
 
+namespace {
+
+// How much of what lies below shows through each pixel of the rows `band` (a row of `columns`
+// each), under the circles: circle after circle, so that every pixel meets them in their order,
+// each over the rows it reaches only.
+void dimBand(float* through, Span band, Span columns, std::span<const PixelCircle> circles,
+             double alpha) {
+  const int width = columns.to - columns.from;
+  for (const PixelCircle& c : circles) {
+    const auto opacity = static_cast<float>(alpha * c.opacity);
+    const Span rows = rowsReached(c, band);
+    for (int y = rows.from; y < rows.to; ++y) {
+      float* row = through + static_cast<std::ptrdiff_t>(y - band.from) * width;
+      forEachCovered(c, y, columns,
+                     [&](int x, float covered) { row[x - columns.from] *= 1 - opacity * covered; });
+    }
+  }
+}
+
+// Row `y` of the coverage mask, from what shows through each of its pixels.
+void coverRow(std::uint8_t* row, const float* shown, int y, Span columns,
+              const std::optional<PixelCircle>& clip) {
+  auto cover = [&](int x, float clipped) {
+    const int i = x - columns.from;
+    row[i] = static_cast<std::uint8_t>((1 - shown[i]) * clipped * 255 + 0.5f);
+  };
+  if (!clip) {
+    for (int x = columns.from; x < columns.to; ++x) cover(x, 1.0f);
+    return;
+  }
+  // Beyond the clip's circle nothing shows.
+  std::fill(row, row + (columns.to - columns.from), std::uint8_t{0});
+  forEachCovered(*clip, y, columns, cover);
+}
+
+}  // namespace
+
 void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
                   std::span<const PixelCircle> circles, double alpha,
                   const std::optional<PixelCircle>& clip) {
@@ -258,38 +295,15 @@ void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
   const Span columns{bounds.left, bounds.right};
   // Bands of rows bound the memory a large circle needs.
   constexpr int bandRows = 64;
-  // How much of what lies below shows through each pixel of a band.
   std::vector<float> through;
   for (int top = bounds.top; top < bounds.bottom; top += bandRows) {
     const Span band{top, std::min(top + bandRows, bounds.bottom)};
     through.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(band.to - band.from),
                    1.0f);
-    // Circle after circle, so that every pixel meets them in their order; each visits only the
-    // rows it reaches.
-    for (const PixelCircle& c : circles) {
-      const auto opacity = static_cast<float>(alpha * c.opacity);
-      const Span rows = rowsReached(c, band);
-      for (int y = rows.from; y < rows.to; ++y) {
-        float* row = through.data() + static_cast<std::ptrdiff_t>(y - top) * width;
-        forEachCovered(c, y, columns, [&](int x, float covered) {
-          row[x - bounds.left] *= 1 - opacity * covered;
-        });
-      }
-    }
+    dimBand(through.data(), band, columns, circles, alpha);
     for (int y = band.from; y < band.to; ++y) {
-      const float* shown = through.data() + static_cast<std::ptrdiff_t>(y - top) * width;
-      std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride;
-      auto cover = [&](int x, float clipped) {
-        const int i = x - bounds.left;
-        row[i] = static_cast<std::uint8_t>((1 - shown[i]) * clipped * 255 + 0.5f);
-      };
-      if (!clip) {
-        for (int x = bounds.left; x < bounds.right; ++x) cover(x, 1.0f);
-        continue;
-      }
-      // Beyond the clip's circle nothing shows.
-      std::fill(row, row + width, std::uint8_t{0});
-      forEachCovered(*clip, y, columns, cover);
+      coverRow(mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride,
+               through.data() + static_cast<std::ptrdiff_t>(y - top) * width, y, columns, clip);
     }
   }
 }
