@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures for build/brindel-demo against build/bench/bare-baseline (the same screen
 # on the bare libraries), measured interleaved in one run under Xvfb: time to first frame, peak
-# resident memory, process CPU per click over 200 clicks, and CPU and wake-ups while idle.
+# resident memory, process CPU and wake-ups per click over 200 clicks, and CPU and wake-ups while
+# idle.
 # Prints a table with the ratios and writes docs/bench.png.
 #   bash bench/run.sh [ROUNDS]      (after bash tools/test.sh, or a build of both targets)
 set -euo pipefail
@@ -44,11 +45,12 @@ clicks() {
   wait_for_window "$caption" "$pid" "$work/$name.log"
   xdotool mousemove --window "$window" 756 556
   sleep 1
-  c0=$(cpu_ns "$pid")
+  c0=$(cpu_ns "$pid") w0=$(wakeups "$pid")
   xdotool click --repeat 200 --delay 15 1
   sleep 1
-  c1=$(cpu_ns "$pid")
-  echo "$(((c1 - c0) / 200000))" >>"$work/click_$name"
+  c1=$(cpu_ns "$pid") w1=$(wakeups "$pid")
+  echo "$(((c1 - c0) / 200000)) $(awk -v w=$((w1 - w0)) 'BEGIN {printf "%.1f", w / 200}')" \
+    >>"$work/click_$name"
   t0=$(ticks "$pid") w0=$(wakeups "$pid")
   sleep 5
   t1=$(ticks "$pid") w1=$(wakeups "$pid")
@@ -71,10 +73,11 @@ figure() { awk "{print \$$2}" "$work/$1" | median; }
 first_ours=$(figure startup_ours 1) first_bare=$(figure startup_bare 1)
 rss_ours=$(figure startup_ours 2) rss_bare=$(figure startup_bare 2)
 click_ours=$(figure click_ours 1) click_bare=$(figure click_bare 1)
+woken_ours=$(figure click_ours 2) woken_bare=$(figure click_bare 2)
 # On a shared machine other programs only ever add to a run's CPU time, and a busy moment costs
 # the bare program's many round trips to the X server more than it costs us; the fastest run of
 # each is the one least disturbed.
-fastest() { sort -n "$work/$1" | head -n 1; }
+fastest() { sort -n "$work/$1" | head -n 1 | cut -d ' ' -f 1; }
 best_ours=$(fastest click_ours) best_bare=$(fastest click_bare)
 idle_ours=$(figure idle_ours 1) idle_bare=$(figure idle_bare 1)
 wake_ours=$(figure idle_ours 2) wake_bare=$(figure idle_bare 2)
@@ -87,6 +90,7 @@ cat <<TABLE
 | peak resident memory, MiB | $(awk -v v="$rss_ours" 'BEGIN {printf "%.1f", v / 1024}') | $(awk -v v="$rss_bare" 'BEGIN {printf "%.1f", v / 1024}') | $(ratio "$rss_ours" "$rss_bare") | at most 1.25 |
 | process CPU per click, us | $click_ours | $click_bare | $(ratio "$click_ours" "$click_bare") | at most 1.25 |
 | the same, fastest of 5 runs | $best_ours | $best_bare | $(ratio "$best_ours" "$best_bare") | at most 1.25 |
+| wake-ups per click | $woken_ours | $woken_bare | $(ratio "$woken_ours" "$woken_bare") | |
 | CPU ticks while idle for 5 s | $idle_ours | $idle_bare | | 0 |
 | wake-ups while idle for 5 s | $wake_ours | $wake_bare | | 0 |
 TABLE
