@@ -90,6 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
                        c.fillCircles(ripples, ink);
                      });
                    }},
+        CircleCase{"eight_ripples_at_scale_two", 2,
+                   [](Canvas& c) {
+                     // The button is 112 pixels high: its ripples are covered in two bands of
+                     // rows.
+                     inCircle(c, button, [&] {
+                       std::vector<Circle> ripples;
+                       for (int i = 0; i < 8; ++i) {
+                         ripples.push_back({{46.5 + i, 50.0 - i}, 4.0 + 5 * i, 1 - i / 12.0});
+                       }
+                       c.fillCircles(ripples, ink);
+                     });
+                   }},
         CircleCase{"tiny_and_empty", 1,
                    [](Canvas& c) {
                      const std::vector<Circle> circles{
