@@ -32,7 +32,7 @@ struct TextCase {
   double scale = 1;
   Offset origin;
   double maxWidth = infinity;
-  std::optional<Clip> clip;  // set on both the canvas and cairo before the text is drawn
+  std::optional<Clip> clip{};  // set on both the canvas and cairo before the text is drawn
   friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
