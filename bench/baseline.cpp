@@ -1,7 +1,9 @@
 // The counter screen drawn straight on SDL2, cairo, HarfBuzz and FreeType with the same embedded
 // Roboto, and no toolkit: the yardstick that bench/run.sh measures our program against. A click
 // on the button repaints only the count's line. BRINDEL_EXIT_AFTER_FIRST_FRAME=1 ends it once
-// the first frame is shown.
+// the first frame is shown. BRINDEL_SHADE_PRESSED=1 also darkens the button while it is held:
+// the latency probe needs a drawing in answer to a press to time, and the other figures are
+// measured without it, as before.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <cairo-ft.h>
@@ -80,6 +82,28 @@ void drawCount(cairo_t* cr, const Font& regular, long count) {
   text(cr, regular, 28, std::to_string(count), 0, width / 2.0, 360, 0, 0, 0, 0.87);
 }
 
+// The button, its shadow and the background around them; a shade darker while `pressed`.
+void drawButton(cairo_t* cr, bool pressed) {
+  cairo_rectangle(cr, 718, 518, 76, 80);
+  cairo_set_source_rgb(cr, 0xFA / 255.0, 0xFA / 255.0, 0xFA / 255.0);
+  cairo_fill(cr);
+  cairo_pattern_t* halo = cairo_pattern_create_radial(756, 559, 24, 756, 559, 36);
+  cairo_pattern_add_color_stop_rgba(halo, 0, 0, 0, 0, 0.3);
+  cairo_pattern_add_color_stop_rgba(halo, 1, 0, 0, 0, 0);
+  cairo_arc(cr, 756, 559, 36, 0, 2 * std::numbers::pi);
+  cairo_set_source(cr, halo);
+  cairo_fill(cr);
+  cairo_pattern_destroy(halo);
+  cairo_arc(cr, 756, 556, 28, 0, 2 * std::numbers::pi);
+  const double shade = pressed ? 0.8 : 1.0;
+  cairo_set_source_rgb(cr, shade * 0x21 / 255.0, shade * 0x96 / 255.0, shade * 0xF3 / 255.0);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 749, 555, 14, 2);
+  cairo_rectangle(cr, 755, 549, 2, 14);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+}
+
 void drawAll(cairo_t* cr, const Font& regular, const Font& medium, long count) {
   cairo_set_source_rgb(cr, 0xFA / 255.0, 0xFA / 255.0, 0xFA / 255.0);
   cairo_paint(cr);
@@ -97,20 +121,7 @@ void drawAll(cairo_t* cr, const Font& regular, const Font& medium, long count) {
   text(cr, regular, 14, "You have pushed the button this many times:", 0, width / 2.0, 314, 0, 0, 0,
        0.87);
   drawCount(cr, regular, count);
-  cairo_pattern_t* halo = cairo_pattern_create_radial(756, 559, 24, 756, 559, 36);
-  cairo_pattern_add_color_stop_rgba(halo, 0, 0, 0, 0, 0.3);
-  cairo_pattern_add_color_stop_rgba(halo, 1, 0, 0, 0, 0);
-  cairo_arc(cr, 756, 559, 36, 0, 2 * std::numbers::pi);
-  cairo_set_source(cr, halo);
-  cairo_fill(cr);
-  cairo_pattern_destroy(halo);
-  cairo_arc(cr, 756, 556, 28, 0, 2 * std::numbers::pi);
-  cairo_set_source_rgb(cr, 0x21 / 255.0, 0x96 / 255.0, 0xF3 / 255.0);
-  cairo_fill(cr);
-  cairo_rectangle(cr, 749, 555, 14, 2);
-  cairo_rectangle(cr, 755, 549, 2, 14);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_fill(cr);
+  drawButton(cr, false);
 }
 
 void present(SDL_Window* window, cairo_surface_t* image, SDL_Rect area) {
@@ -145,6 +156,10 @@ int main() {
   present(window, image, {0, 0, width, height});
   const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
   bool quit = exitEarly != nullptr && std::strcmp(exitEarly, "1") == 0;
+  const char* shadePressed = std::getenv("BRINDEL_SHADE_PRESSED");
+  const bool shade = shadePressed != nullptr && std::strcmp(shadePressed, "1") == 0;
+  const SDL_Rect buttonArea{718, 518, 76, 80};
+  bool held = false;
   SDL_Event event;
   while (!quit && SDL_WaitEvent(&event)) {
     do {
@@ -152,12 +167,26 @@ int main() {
       if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         present(window, image, {0, 0, width, height});
       }
-      if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT) {
-        const int dx = event.button.x - 756;
-        const int dy = event.button.y - 556;
-        if (dx * dx + dy * dy <= 28 * 28) {
+      const bool left = (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                        event.button.button == SDL_BUTTON_LEFT;
+      const int dx = left ? event.button.x - 756 : 0;
+      const int dy = left ? event.button.y - 556 : 0;
+      const bool onButton = left && dx * dx + dy * dy <= 28 * 28;
+      if (shade && onButton && event.type == SDL_MOUSEBUTTONDOWN) {
+        held = true;
+        drawButton(cr, true);
+        present(window, image, buttonArea);
+      }
+      if (left && event.type == SDL_MOUSEBUTTONUP) {
+        // The count first: it is what the probe times a release by.
+        if (onButton) {
           drawCount(cr, regular, ++count);
           present(window, image, {0, 332, width, 36});
+        }
+        if (held) {
+          held = false;
+          drawButton(cr, false);
+          present(window, image, buttonArea);
         }
       }
     } while (SDL_PollEvent(&event));
