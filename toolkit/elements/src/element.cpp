@@ -2,6 +2,7 @@
 #include <brindel/box.hpp>
 #include <brindel/element.hpp>
 #include <brindel/scene.hpp>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -82,6 +83,13 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
 
 void Element::updateChildren(std::vector<std::unique_ptr<Element>>& children,
                              std::span<const DescriptionPtr> next) {
+  // An empty place in a list stands for nothing there: the list is reconciled without it.
+  if (std::find(next.begin(), next.end(), nullptr) != next.end()) {
+    std::vector<DescriptionPtr> present;
+    std::copy_if(next.begin(), next.end(), std::back_inserter(present),
+                 [](const DescriptionPtr& d) { return d != nullptr; });
+    return updateChildren(children, present);
+  }
   auto hasKey = [](const Description& d) { return !d.key().empty(); };
   const bool keys = std::any_of(children.begin(), children.end(),
                                 [&](auto& c) { return hasKey(*c->description_); }) ||

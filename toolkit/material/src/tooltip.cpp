@@ -71,7 +71,7 @@ class Bubble final : public LeafDescription {
  public:
   Bubble(DescriptionPtr text, Color background, std::shared_ptr<const Target> target,
          double opacity)
-      : text_{std::move(text)},
+      : text_(std::move(text)),
         background_(background),
         target_(std::move(target)),
         opacity_(opacity) {}
@@ -84,10 +84,10 @@ class Bubble final : public LeafDescription {
     bubble.update(bubble.target, target_);
     bubble.updatePaint(bubble.opacity, opacity_);
   }
-  std::span<const DescriptionPtr> children() const override { return text_; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(text_); }
 
  private:
-  DescriptionPtr text_[1];
+  DescriptionPtr text_;
   Color background_;
   std::shared_ptr<const Target> target_;
   double opacity_;

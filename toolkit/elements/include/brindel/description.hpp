@@ -66,6 +66,10 @@ class LeafDescription : public Description {
   std::unique_ptr<Element> createElement() const final;
 
  protected:
+  // What children() is for a description with one place for a child, which may be left empty.
+  static std::span<const DescriptionPtr> childIfAny(const DescriptionPtr& child) {
+    return {&child, child ? 1u : 0u};
+  }
   // What createBox usually is: a new box of type B, brought up to date with this description.
   template <class B, class... Args>
   std::unique_ptr<Box> updatedBox(Context& context, Args&&... args) const {

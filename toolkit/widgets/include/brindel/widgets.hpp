@@ -59,14 +59,14 @@ struct Alignment {
 class Align : public LeafDescription {
  public:
   Align(Alignment alignment, DescriptionPtr child)
-      : alignment_(alignment), child_{std::move(child)} {}
+      : alignment_(alignment), child_(std::move(child)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override { return child_; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(child_); }
 
  private:
   Alignment alignment_;
-  DescriptionPtr child_[1];
+  DescriptionPtr child_;
 };
 
 // The centring element: its child in the middle of all the space it is given.
@@ -96,14 +96,14 @@ class Column final : public LeafDescription {
 
 class Padding final : public LeafDescription {
  public:
-  Padding(EdgeInsets insets, DescriptionPtr child) : insets_(insets), child_{std::move(child)} {}
+  Padding(EdgeInsets insets, DescriptionPtr child) : insets_(insets), child_(std::move(child)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override { return child_; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(child_); }
 
  private:
   EdgeInsets insets_;
-  DescriptionPtr child_[1];
+  DescriptionPtr child_;
 };
 
 // Forces a width, a height or both on its child; a side left out follows the constraints.
@@ -117,7 +117,7 @@ class Sized final : public LeafDescription {
   explicit Sized(Options options) : options_(std::move(options)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
 
  private:
   Options options_;
@@ -136,9 +136,7 @@ class Surface final : public LeafDescription {
   explicit Surface(Options options) : options_(std::move(options)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override {
-    return {&options_.child, options_.child ? 1u : 0u};
-  }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
 
  private:
   Options options_;
@@ -162,7 +160,7 @@ class PointerArea final : public LeafDescription {
   explicit PointerArea(Options options) : options_(std::move(options)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
 
   static constexpr Milliseconds longPressDelay{500};
 
@@ -183,7 +181,7 @@ class Focus final : public LeafDescription {
   explicit Focus(Options options) : options_(std::move(options)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
-  std::span<const DescriptionPtr> children() const override { return {&options_.child, 1}; }
+  std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
 
  private:
   Options options_;

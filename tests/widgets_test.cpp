@@ -1,0 +1,130 @@
+// Every description that makes a box, with its child left out: a spacer, an empty surface, an
+// area or focus over nothing. Each goes through a whole life: mount, layout, paint, hit tests,
+// rebuilds to a child and back to none.
+#include <gtest/gtest.h>
+
+#include <brindel/buttons.hpp>
+#include <brindel/headless.hpp>
+#include <brindel/page.hpp>
+#include <brindel/tooltip.hpp>
+#include <brindel/widgets.hpp>
+#include <functional>
+
+using namespace brindel;
+using namespace brindel::testing;
+
+namespace {
+
+using MakeWith = std::function<DescriptionPtr(DescriptionPtr child)>;
+
+struct ChildlessCase {
+  const char* name;
+  // The description with `child` in its one place, or with the place empty for nullptr.
+  MakeWith describe;
+  friend void PrintTo(const ChildlessCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Shows what `describe` makes of the child it is given; `give` swaps the child and rebuilds.
+class Holder final : public StatefulDescription {
+ public:
+  Holder(MakeWith describe, std::function<void(DescriptionPtr)>& give)
+      : describe(std::move(describe)), give(give) {}
+  MakeWith describe;
+  std::function<void(DescriptionPtr)>& give;
+  std::unique_ptr<State> createState() const override;
+};
+
+class HolderState final : public State {
+ public:
+  void initState() override {
+    description<Holder>().give = [this](DescriptionPtr child) {
+      changeState([&] { child_ = std::move(child); });
+    };
+  }
+  DescriptionPtr build(Context&) override { return description<Holder>().describe(child_); }
+
+ private:
+  DescriptionPtr child_;
+};
+
+std::unique_ptr<State> Holder::createState() const { return std::make_unique<HolderState>(); }
+
+class AbsentChild : public ::testing::TestWithParam<ChildlessCase> {};
+
+TEST_P(AbsentChild, MountsLaysOutPaintsHitTestsAndRebuilds) {
+  std::function<void(DescriptionPtr)> give;
+  // Under an overlay, which a tooltip needs, at the top left so that there is room around it.
+  HeadlessHost host(
+      make<Overlay>(make<Align>(Alignment{-1, -1}, make<Holder>(GetParam().describe, give))),
+      {200, 150});
+  EXPECT_EQ(host.framesRendered(), 1);
+  host.hover({10, 10});
+  host.tap({10, 10});
+  host.pressKey(KeyEvent::Key::tab);
+  host.pressKey(KeyEvent::Key::enter);
+  host.leaveWindow();
+
+  give(make<Text>("here"));
+  host.pump();
+  EXPECT_EQ(host.findText("here").size(), 1u) << "a child that comes is shown";
+  host.tap({5, 5});
+
+  give(nullptr);
+  host.pump();
+  EXPECT_TRUE(host.findText("here").empty()) << "and one that goes is gone";
+  host.tap({5, 5});
+  host.resize({120, 90}, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBoxMaker, AbsentChild,
+    ::testing::Values(
+        ChildlessCase{
+            "Spacer",
+            [](DescriptionPtr c) { return make<Sized>({.height = 8, .child = std::move(c)}); }},
+        ChildlessCase{"Align",
+                      [](DescriptionPtr c) {
+                        return make<Align>(Alignment{1, 1}, std::move(c));
+                      }},
+        ChildlessCase{"Centre", [](DescriptionPtr c) { return make<Centre>(std::move(c)); }},
+        ChildlessCase{"Padding",
+                      [](DescriptionPtr c) {
+                        return make<Padding>(EdgeInsets{4, 4, 4, 4}, std::move(c));
+                      }},
+        ChildlessCase{"Surface",
+                      [](DescriptionPtr c) {
+                        return make<Surface>({.elevation = 4, .child = std::move(c)});
+                      }},
+        ChildlessCase{"PointerArea",
+                      [](DescriptionPtr c) {
+                        return make<PointerArea>({.onPress = [](Offset) {},
+                                                  .onLongPress = [] {},
+                                                  .cursor = Cursor::hand,
+                                                  .child = std::move(c)});
+                      }},
+        ChildlessCase{"Focus",
+                      [](DescriptionPtr c) {
+                        return make<Focus>({.focusable = true, .child = std::move(c)});
+                      }},
+        ChildlessCase{"ColumnWithAGap",
+                      [](DescriptionPtr c) {
+                        return make<Column>({.children = {nullptr, std::move(c), nullptr}});
+                      }},
+        ChildlessCase{"Stack",
+                      [](DescriptionPtr c) { return make<Stack>(DescriptionList{std::move(c)}); }},
+        ChildlessCase{"Tooltip",
+                      [](DescriptionPtr c) {
+                        return make<Tooltip>({.message = "tip", .child = std::move(c)});
+                      }},
+        ChildlessCase{"FloatingActionButton",
+                      [](DescriptionPtr c) {
+                        return make<FloatingActionButton>(
+                            {.tooltip = "tip", .onPressed = [] {}, .child = std::move(c)});
+                      }},
+        ChildlessCase{"TopAppBar",
+                      [](DescriptionPtr c) { return make<TopAppBar>({.title = std::move(c)}); }},
+        ChildlessCase{"PageBodyOnly",
+                      [](DescriptionPtr c) { return make<Page>({.body = std::move(c)}); }}),
+    [](const ::testing::TestParamInfo<ChildlessCase>& info) { return info.param.name; });
+
+}  // namespace
