@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SIGTERM and SIGINT end the real program within a second with status 0, whatever it is doing:
+# idle, in the middle of a ripple, while the tooltip fades in, and once the ripple has faded with
+# the pointer moved away (the loop then sleeps with nothing to wake it).
+#   signal_test.sh BRINDEL_DEMO OUTPUT_DIR
+set -euo pipefail
+demo=$1 out=$2
+rm -rf "$out"
+mkdir -p "$out"
+
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+start_xvfb 1280x1024x24 "$out/xvfb.log"
+app=""
+cleanup() {
+  [ -n "$app" ] && kill -KILL "$app" 2>/dev/null || true
+  stop_xvfb
+}
+trap cleanup EXIT
+
+# Starts the program, does what MOMENT says, sends SIGNAL and expects status 0 within a second.
+#   end_with SIGNAL MOMENT
+end_with() {
+  local signal=$1 moment=$2 status=0
+  "$demo" >"$out/app.log" 2>&1 &
+  app=$!
+  wait_for_window "Brindel Demo" "$app" "$out/app.log"
+  xdotool mousemove --window "$window" 10 300
+  sleep 0.3
+  case $moment in
+    idle) ;;
+    mid-ripple) xdotool mousemove --window "$window" 756 556 click 1 sleep 0.05 ;;
+    mid-tooltip) xdotool mousemove --window "$window" 756 556 sleep 0.58 ;;
+    after-click-moved-away)
+      xdotool mousemove --window "$window" 756 556 click 1 mousemove --window "$window" 10 300
+      sleep 0.1
+      ;;
+  esac
+  kill "-$signal" "$app"
+  for _ in $(seq 10); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app" 2>/dev/null && fail "$signal $moment: still running a second later"
+  wait "$app" || status=$?
+  app=""
+  [ "$status" = 0 ] || fail "$signal $moment: status $status: $(cat "$out/app.log")"
+  echo "$signal $moment: ended with status 0"
+}
+
+for moment in idle mid-ripple mid-tooltip after-click-moved-away; do
+  for signal in TERM INT; do end_with "$signal" "$moment"; done
+done
+echo "1 passed, 0 failed"

@@ -1,0 +1,188 @@
+#include "event_wait.hpp"
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "sdl_window.hpp"
+#include "x11_connection_wait.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace brindel::sdl {
+
+namespace {
+
+// What a signal handler may touch: a flag and a descriptor to write to.
+volatile std::sig_atomic_t quitSignalled = 0;
+std::atomic<int> signalWakeDescriptor{-1};
+
+void writeWake(int descriptor) {
+  const char byte = 1;
+  // A full pipe already holds a wake; nothing is lost by dropping this one.
+#ifdef _WIN32
+  (void)_write(descriptor, &byte, 1);
+#else
+  (void)!write(descriptor, &byte, 1);
+#endif
+}
+
+extern "C" void onQuitSignal(int) {
+  quitSignalled = 1;
+  const int descriptor = signalWakeDescriptor.load();
+  if (descriptor >= 0) writeWake(descriptor);
+}
+
+constexpr int quitSignals[] = {SIGTERM, SIGINT};
+
+}  // namespace
+
+#ifdef _WIN32
+QuitSignals::QuitSignals() {
+  for (int s : quitSignals) std::signal(s, onQuitSignal);
+}
+QuitSignals::~QuitSignals() {
+  for (int s : quitSignals) std::signal(s, SIG_DFL);
+}
+#else
+QuitSignals::QuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : quitSignals) sigaction(s, &action, nullptr);
+}
+QuitSignals::~QuitSignals() {
+  for (int s : quitSignals) std::signal(s, SIG_DFL);
+}
+#endif
+
+bool QuitSignals::received() { return quitSignalled != 0; }
+
+// A pipe that wakes and signals write a byte into. The writing end never blocks.
+struct EventWait::Wakes {
+  int read = -1;
+  int write = -1;
+
+  Wakes() {
+    int ends[2] = {-1, -1};
+#ifdef _WIN32
+    if (_pipe(ends, 256, _O_BINARY) != 0) exitWithWaitError();
+#else
+    if (pipe(ends) != 0) exitWithWaitError();
+    for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+#endif
+    read = ends[0];
+    write = ends[1];
+    signalWakeDescriptor.store(write);
+  }
+  ~Wakes() {
+    signalWakeDescriptor.store(-1);
+#ifdef _WIN32
+    _close(read);
+    _close(write);
+#else
+    close(read);
+    close(write);
+#endif
+  }
+  [[noreturn]] static void exitWithWaitError();
+};
+
+EventWait::EventWait() : wakes_(std::make_unique<Wakes>()) {}
+EventWait::~EventWait() = default;
+
+std::optional<SDL_Event> EventWait::next() {
+  SDL_Event event;
+  return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0
+             ? std::optional(event)
+             : std::nullopt;
+}
+
+void EventWait::wake() { writeWake(wakes_->write); }
+
+int EventWait::wakeDescriptor() const { return wakes_->read; }
+
+void EventWait::drainWakes() const {
+#ifndef _WIN32
+  char bytes[64];
+  while (::read(wakes_->read, bytes, sizeof bytes) > 0) {
+  }
+#endif
+}
+
+namespace {
+
+// SDL's own wait, where the host knows no descriptor for the display: Windows, and SDL's drivers
+// other than X11. A thread reads the wakes and turns each into an SDL event, which ends SDL's
+// wait. Sources are not watched here: on Windows, what a source would bring (a screen reader's
+// requests) comes as window messages, which SDL's wait dispatches.
+class SdlWait final : public EventWait {
+ public:
+  SdlWait() : wakeEvent_(SDL_RegisterEvents(1)), reader_([this] { forwardWakes(); }) {}
+  ~SdlWait() override {
+    stopping_ = true;
+    wake();
+    reader_.join();
+  }
+
+  void sleep(std::optional<Milliseconds> limit) override {
+    if (limit && limit->count() <= 0) {
+      SDL_PumpEvents();
+      return;
+    }
+    if (limit) {
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(limit->count()));
+    } else {
+      SDL_WaitEvent(nullptr);
+    }
+  }
+#ifndef _WIN32
+  bool add(WaitSource&) override { return false; }
+  void remove(WaitSource&) override {}
+#endif
+
+ private:
+  void forwardWakes() {
+    char bytes[64];
+    for (;;) {
+#ifdef _WIN32
+      const int got = _read(wakeDescriptor(), bytes, sizeof bytes);
+#else
+      const auto got = ::read(wakeDescriptor(), bytes, sizeof bytes);
+#endif
+      if (stopping_ || got <= 0) return;
+      SDL_Event event{};
+      event.type = wakeEvent_;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  Uint32 wakeEvent_;
+  std::atomic<bool> stopping_{false};
+  std::thread reader_;
+};
+
+}  // namespace
+
+void EventWait::Wakes::exitWithWaitError() {
+  exitWithError("cannot make the event loop's wake-up pipe");
+}
+
+std::unique_ptr<EventWait> EventWait::forWindow(SDL_Window* window) {
+#ifdef BRINDEL_X11
+  if (std::unique_ptr<EventWait> x11 = connectionWaitFor(window)) return x11;
+#else
+  (void)window;
+#endif
+  return std::make_unique<SdlWait>();
+}
+
+}  // namespace brindel::sdl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <brindel/timers.hpp>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+namespace brindel::sdl {
+
+#ifndef _WIN32
+// Something besides the window that the loop sleeps for and services on the UI thread, in the
+// steps a GLib main context or a D-Bus connection takes: before each sleep it adds the
+// descriptors it waits on and may shorten the sleep; after it, it sees what they reported.
+class WaitSource {
+ public:
+  virtual void prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>& limit) = 0;
+  // `fds` are the ones `prepare` added, in order, with what poll reported for them.
+  virtual void dispatch(std::span<const pollfd> fds) = 0;
+
+ protected:
+  ~WaitSource() = default;
+};
+#endif
+
+// While alive, SIGTERM and SIGINT ask the program to end cleanly, as closing its window does,
+// instead of killing it; made before anything else so that no moment is left uncovered.
+class QuitSignals {
+ public:
+  QuitSignals();
+  ~QuitSignals();
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  static bool received();
+};
+
+// Where the loop sleeps. A sleep ends for platform input, at its limit, for a registered source,
+// for SIGTERM or SIGINT (which ask the program to end), and for a wake from another thread.
+class EventWait {
+ public:
+  // The way of waiting that suits the driver `window` runs on.
+  static std::unique_ptr<EventWait> forWindow(SDL_Window* window);
+  virtual ~EventWait();
+  EventWait(const EventWait&) = delete;
+  EventWait& operator=(const EventWait&) = delete;
+
+  // With no limit, sleeps until one of the things above happens.
+  virtual void sleep(std::optional<Milliseconds> limit) = 0;
+  // The next platform event of those that arrived by the end of the last sleep.
+  std::optional<SDL_Event> next();
+  // Safe from any thread.
+  void wake();
+
+#ifndef _WIN32
+  // False where this way of waiting cannot watch descriptors; the source must then find another.
+  virtual bool add(WaitSource& source) = 0;
+  virtual void remove(WaitSource& source) = 0;
+#endif
+
+ protected:
+  EventWait();
+  // The descriptor a wake or a signal makes readable.
+  int wakeDescriptor() const;
+  // Reads what wakes and signals wrote, so that the descriptor blocks again.
+  void drainWakes() const;
+
+ private:
+  struct Wakes;
+  std::unique_ptr<Wakes> wakes_;
+};
+
+}  // namespace brindel::sdl

@@ -1,0 +1,76 @@
+#include "sdl_input.hpp"
+
+namespace brindel::sdl {
+
+namespace {
+
+// SDL reports touches as mouse events too, marked with a reserved mouse id.
+PointerEvent::Device deviceOf(Uint32 mouseId) {
+  return mouseId == SDL_TOUCH_MOUSEID ? PointerEvent::Device::touch : PointerEvent::Device::mouse;
+}
+
+KeyEvent::Key keyOf(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_TAB:
+      return KeyEvent::Key::tab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyEvent::Key::enter;
+    case SDLK_SPACE:
+      return KeyEvent::Key::space;
+    case SDLK_ESCAPE:
+      return KeyEvent::Key::escape;
+    default:
+      return KeyEvent::Key::other;
+  }
+}
+
+Offset logical(int x, int y, double scale) { return {x / scale, y / scale}; }
+
+Input translateWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_LEAVE:
+      return PointerEvent{PointerEvent::Phase::leave, {}};
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return WindowChange::displayChanged;
+    // SIZE_CHANGED comes for every change, from the user or the program; RESIZED only for the
+    // former and after it, so it would say the same again.
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      return WindowChange::resized;
+    case SDL_WINDOWEVENT_EXPOSED:
+      return WindowChange::exposed;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+Input translate(const SDL_Event& event, double platformScale) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return WindowChange::quit;
+    case SDL_MOUSEMOTION:
+      return PointerEvent{PointerEvent::Phase::move,
+                          logical(event.motion.x, event.motion.y, platformScale),
+                          deviceOf(event.motion.which)};
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // Material controls answer the primary button only.
+      if (event.button.button != SDL_BUTTON_LEFT) return {};
+      return PointerEvent{
+          event.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Phase::down : PointerEvent::Phase::up,
+          logical(event.button.x, event.button.y, platformScale), deviceOf(event.button.which)};
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return KeyEvent{event.type == SDL_KEYDOWN ? KeyEvent::Phase::down : KeyEvent::Phase::up,
+                      keyOf(event.key.keysym.sym), (event.key.keysym.mod & KMOD_SHIFT) != 0,
+                      event.key.repeat != 0};
+    case SDL_WINDOWEVENT:
+      return translateWindowEvent(event.window);
+    default:
+      return {};
+  }
+}
+
+}  // namespace brindel::sdl

@@ -1,0 +1,129 @@
+#include "sdl_window.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+namespace brindel::sdl {
+
+namespace {
+
+constexpr int initialWidth = 800;
+constexpr int initialHeight = 600;
+
+// Where the platform itself works in physical pixels (a DPI-aware Windows program), how many of
+// them make one logical pixel; elsewhere 1, and any density shows in the drawable's size instead.
+double platformScaleOf(int display) {
+#ifdef _WIN32
+  float dpi = 0;
+  if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) == 0 && dpi > 0) return dpi / 96.0;
+#else
+  (void)display;
+#endif
+  return 1.0;
+}
+
+}  // namespace
+
+void exitWithError(const std::string& what) {
+  std::cerr << "brindel-demo: " << what << std::endl;
+  SDL_Quit();
+  std::exit(EXIT_FAILURE);
+}
+
+Window::Window() : scale_(platformScaleOf(0)) {
+  window_ = SDL_CreateWindow(
+      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
+      static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
+}
+
+Window::~Window() {
+  for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
+  SDL_FreeSurface(frame_);
+  SDL_DestroyWindow(window_);
+}
+
+Size Window::logicalSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w / scale_, h / scale_};
+}
+
+double Window::devicePixelRatio() const {
+  int w = 0;
+  int h = 0;
+  int pixels = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_GetWindowSizeInPixels(window_, &pixels, &h);
+  return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
+}
+
+void Window::followDisplay() { scale_ = platformScaleOf(SDL_GetWindowDisplayIndex(window_)); }
+
+void Window::setTitle(const std::string& title) {
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Window::present(const Frame& frame) {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr)
+    exitWithError(std::string("cannot draw into the window: ") + SDL_GetError());
+  SDL_Surface* source = wrap(frame.image);
+  const double ratio = frame.devicePixelRatio;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(frame.damage.size());
+  for (const Rect& r : frame.damage) {
+    const int left = static_cast<int>(std::floor(r.left * ratio));
+    const int top = static_cast<int>(std::floor(r.top * ratio));
+    SDL_Rect pixels{left, top, static_cast<int>(std::ceil(r.right() * ratio)) - left,
+                    static_cast<int>(std::ceil(r.bottom() * ratio)) - top};
+    SDL_Rect to = pixels;
+    SDL_BlitSurface(source, &pixels, target, &to);
+    rects.push_back(pixels);
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+}
+
+// The frame as an SDL surface, made again only when the image is another one: SDL works out how
+// to copy between two surfaces once per pair.
+SDL_Surface* Window::wrap(const Image& image) {
+  auto* pixels = const_cast<std::uint8_t*>(image.data());
+  if (frame_ != nullptr && frame_->pixels == pixels && frame_->w == image.width() &&
+      frame_->h == image.height()) {
+    return frame_;
+  }
+  SDL_FreeSurface(frame_);
+  // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order. A frame is
+  // opaque, so its alpha says nothing; seen as XRGB8888, the layout of the window's own surface
+  // on X11 and Windows, it is copied row by row rather than converted pixel by pixel.
+  frame_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width(), image.height(), 32,
+                                              image.stride(), SDL_PIXELFORMAT_RGB888);
+  if (frame_ == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
+  SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+  return frame_;
+}
+
+// Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
+// is shown rather than before the first frame; until then the window shows the one it opened
+// with.
+void Window::showCursor(Cursor cursor) {
+  if (cursor == shownCursor_) return;
+  shownCursor_ = cursor;
+  if (SDL_Cursor* c = loadedCursor(cursor)) SDL_SetCursor(c);
+}
+
+SDL_Cursor* Window::loadedCursor(Cursor cursor) {
+  SDL_Cursor*& c = cursors_[cursor == Cursor::hand ? 1 : 0];
+  if (c == nullptr) {
+    c = SDL_CreateSystemCursor(cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND
+                                                      : SDL_SYSTEM_CURSOR_ARROW);
+  }
+  return c;
+}
+
+}  // namespace brindel::sdl

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <brindel/frame_loop.hpp>
+#include <brindel/input.hpp>
+#include <string>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace brindel::sdl {
+
+// Ends the program with `what` on stderr, for failures it cannot go on from.
+[[noreturn]] void exitWithError(const std::string& what);
+
+// The application's window: its size and density, its pixels, its caption and its cursor.
+class Window {
+ public:
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* native() const { return window_; }
+  Size logicalSize() const;
+  // Pixels per logical pixel.
+  double devicePixelRatio() const;
+  // How many of the platform's coordinates make one logical pixel.
+  double platformScale() const { return scale_; }
+  // The window moved to a display of another density.
+  void followDisplay();
+
+  // Copies the frame's damage to the window and shows it.
+  void present(const Frame& frame);
+  void setTitle(const std::string& title);
+  void showCursor(Cursor cursor);
+
+ private:
+  SDL_Surface* wrap(const Image& image);
+  SDL_Cursor* loadedCursor(Cursor cursor);
+
+  SDL_Surface* frame_ = nullptr;
+  double scale_;
+  SDL_Window* window_ = nullptr;
+  std::string title_;
+  std::array<SDL_Cursor*, 2> cursors_{};
+  Cursor shownCursor_ = Cursor::arrow;
+};
+
+}  // namespace brindel::sdl
