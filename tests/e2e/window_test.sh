@@ -72,6 +72,17 @@ xdotool key space
 sleep 0.6
 check_count 7 focus
 
+# What the X11 path relies on in SDL (see x11_connection_wait.cpp): with SDL's raw pointer
+# events on the root window turned off, clicks outside the window do not wake the program; were
+# they on again, each of these would, twice.
+wakeups() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$app/status"; }
+park
+before=$(wakeups)
+xdotool mousemove 5 5 click --repeat 50 --delay 5 1
+after=$(wakeups)
+echo "50 clicks outside the window woke the program $((after - before)) times"
+[ $((after - before)) -le 10 ] || fail "clicks outside the window wake the program"
+
 "$close_window" "$window"
 status=0
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
