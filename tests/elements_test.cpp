@@ -41,16 +41,23 @@ class TrackedState final : public State {
   }
   DescriptionPtr build(Context&) override {
     ++log().builds[name()];
-    if (buildsWithChange) changeState([] {});
+    if (buildsWithChange) changeState([this] { ++value; });
+    if (buildsWithRebuildRequest) requestRebuild();
     return make<Text>(name() + ":" + std::to_string(value));
   }
   void bump() {
     changeState([this] { ++value; });
   }
   std::function<void()> bumpHandler() { return bind(&TrackedState::bump); }
+  void bumpLater(Milliseconds delay) {
+    timer = context().timers().schedule(delay, bind(&TrackedState::bump));
+  }
+  void refresh() { requestRebuild(); }
 
   int value = 0;
   bool buildsWithChange = false;
+  bool buildsWithRebuildRequest = false;
+  Timer timer;
 
  private:
   const std::string& name() const { return description<Tracked>().name; }
@@ -174,6 +181,29 @@ TEST_F(ElementTree, ParentAndChildBothDirtyBuildTheChildOnce) {
   EXPECT_EQ(log.builds["a"], buildsBefore + 1);
 }
 
+TEST_F(ElementTree, ARebuildRequestBuildsOnceBeforeTheNextFrame) {
+  mount(tracked("a"));
+  const int buildsBefore = log.builds["a"];
+  stateOf(log, "a").refresh();
+  stateOf(log, "a").refresh();
+  host->pump();
+  EXPECT_EQ(log.builds["a"], buildsBefore + 1);
+  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:0"});
+}
+
+TEST_F(ElementTree, ATimerKeptByAStateGoesWithIt) {
+  mount(tracked("a"));
+  stateOf(log, "a").bumpLater(std::chrono::milliseconds{100});
+  host->advance(std::chrono::milliseconds{100});
+  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:1"});
+
+  stateOf(log, "a").bumpLater(std::chrono::milliseconds{100});
+  replace(make<Text>("gone"));
+  EXPECT_EQ(host->scene().untilNextTimer(), std::nullopt) << "its timer went with the state";
+  host->advance(std::chrono::milliseconds{200});
+  EXPECT_EQ(host->texts(), std::vector<std::string>{"gone"});
+}
+
 TEST_F(ElementTree, TheSameDescriptionIsNotBuiltAgain) {
   const DescriptionPtr constant = make<ShowValue>(log);
   mount(provide(std::make_shared<const Value>(Value{1}), constant));
@@ -191,6 +221,13 @@ TEST_F(ElementTreeDeathTest, ChangingStateDuringBuildIsReported) {
   stateOf(log, "a").buildsWithChange = true;
   stateOf(log, "a").bump();
   EXPECT_DEATH(host->pump(), "changeState was called while the tree was being built");
+}
+
+TEST_F(ElementTreeDeathTest, RequestingARebuildDuringBuildIsReported) {
+  mount(tracked("a"));
+  stateOf(log, "a").buildsWithRebuildRequest = true;
+  stateOf(log, "a").bump();
+  EXPECT_DEATH(host->pump(), "requestRebuild was called while the tree was being built");
 }
 
 TEST_F(ElementTreeDeathTest, AHandlerOfADisposedStateIsReported) {

@@ -1,6 +1,7 @@
 #include <brindel/box.hpp>
 #include <brindel/element.hpp>
 #include <brindel/scene.hpp>
+#include <string>
 
 namespace brindel {
 
@@ -136,16 +137,16 @@ Context& State::context() const { return *element_; }
 
 const Description& State::currentDescription() const { return element_->description(); }
 
-void State::checkChangeAllowed() const {
+void State::checkChangeAllowed(std::string_view caller) const {
   if (element_ == nullptr) {
-    failProgrammingError(
-        "changeState was called on a state object whose element has left the tree; cancel "
-        "timers and callbacks in dispose()");
+    failProgrammingError(std::string(caller) +
+                         " was called on a state object whose element has left the tree; keep "
+                         "its timers and tickers as members and drop its callbacks in dispose()");
   }
   if (static_cast<StatefulElement*>(element_)->treeIsBuilding()) {
-    failProgrammingError(
-        "changeState was called while the tree was being built; move the change into an event "
-        "handler or a timer");
+    failProgrammingError(std::string(caller) +
+                         " was called while the tree was being built; move the change into an "
+                         "event handler or a timer");
   }
 }
 

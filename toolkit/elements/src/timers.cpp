@@ -4,33 +4,32 @@
 
 namespace brindel {
 
-Timers::Id Timers::schedule(Milliseconds delay, std::function<void()> action) {
-  const Id id = nextId_++;
-  pending_.emplace(id, Pending{clock_.now() + std::max(delay, Milliseconds{0}), std::move(action)});
-  return id;
+Timer Timers::schedule(Milliseconds delay, std::function<void()> action) {
+  const Milliseconds due = clock_.now() + std::max(delay, Milliseconds{0});
+  return Timer(pending_, pending_->add({due, std::move(action)}));
 }
 
-void Timers::cancel(Id id) { pending_.erase(id); }
-
 std::optional<Milliseconds> Timers::untilNext() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_->entries.empty()) return std::nullopt;
   Milliseconds earliest = Milliseconds::max();
-  for (const auto& [id, timer] : pending_) earliest = std::min(earliest, timer.due);
+  for (const auto& [id, timer] : pending_->entries) earliest = std::min(earliest, timer.due);
   return std::max(Milliseconds{0}, earliest - clock_.now());
 }
 
 void Timers::fireDue() {
   const Milliseconds now = clock_.now();
-  std::vector<Id> due;
-  for (const auto& [id, timer] : pending_) {
+  std::vector<std::uint64_t> due;
+  for (const auto& [id, timer] : pending_->entries) {
     if (timer.due <= now) due.push_back(id);
   }
-  // In the order they were scheduled; an action may cancel or schedule others as it runs.
-  for (Id id : due) {
-    auto found = pending_.find(id);
-    if (found == pending_.end()) continue;
+  // In the order they were scheduled; an action may cancel or schedule others as it runs, and
+  // may destroy what holds this Timers, so the registry is kept alive until the loop ends.
+  const std::shared_ptr<detail::Registry<detail::PendingTimer>> pending = pending_;
+  for (std::uint64_t id : due) {
+    auto found = pending->entries.find(id);
+    if (found == pending->entries.end()) continue;
     std::function<void()> action = std::move(found->second.action);
-    pending_.erase(found);
+    pending->entries.erase(found);
     action();
   }
 }
@@ -39,23 +38,20 @@ void Timers::fireDue() {
 
 namespace brindel {
 
-Animations::Id Animations::add(std::function<bool(Milliseconds)> tick) {
-  const Id id = nextId_++;
-  tickers_.emplace(id, std::move(tick));
-  return id;
+Ticker Animations::add(detail::TickFunction tick) {
+  return Ticker(tickers_, tickers_->add(std::move(tick)));
 }
 
-void Animations::remove(Id id) { tickers_.erase(id); }
-
 void Animations::tick(Milliseconds now) {
-  std::vector<Id> ids;
-  for (const auto& [id, ticker] : tickers_) ids.push_back(id);
-  // A ticker may add or remove tickers as it runs.
-  for (Id id : ids) {
-    auto found = tickers_.find(id);
-    if (found == tickers_.end()) continue;
-    std::function<bool(Milliseconds)> ticker = found->second;
-    if (!ticker(now)) tickers_.erase(id);
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, ticker] : tickers_->entries) ids.push_back(id);
+  // A ticker may add or stop tickers as it runs, itself among them.
+  const std::shared_ptr<detail::Registry<detail::TickFunction>> tickers = tickers_;
+  for (std::uint64_t id : ids) {
+    auto found = tickers->entries.find(id);
+    if (found == tickers->entries.end()) continue;
+    const detail::TickFunction ticker = found->second;
+    if (!ticker(now)) tickers->entries.erase(id);
   }
 }
 

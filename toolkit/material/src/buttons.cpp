@@ -82,10 +82,6 @@ struct Ripple {
 
 class FloatingActionButtonState final : public State {
  public:
-  void dispose() override {
-    if (ticker_ != 0) context().animations().remove(ticker_);
-  }
-
   DescriptionPtr build(Context& context) override {
     const Fab::Options& options = description<Fab>().options();
     const bool enabled = static_cast<bool>(options.onPressed);
@@ -207,13 +203,12 @@ class FloatingActionButtonState final : public State {
     if (elevation_.to != targetElevation()) {
       elevation_ = elevation_.retarget(targetElevation(), t, Fab::elevationChange);
     }
-    if (ticker_ != 0) return;
+    if (ticker_.running()) return;
+    // The ticker goes with this state, so `this` is alive whenever it runs.
     ticker_ = context().animations().add([this](Milliseconds at) {
       std::erase_if(ripples_, [&](const Ripple& r) { return r.finishedAt(at); });
-      const bool moving = !ripples_.empty() || !elevation_.finishedAt(at);
-      changeState([] {});
-      if (!moving) ticker_ = 0;
-      return moving;
+      requestRebuild();
+      return !ripples_.empty() || !elevation_.finishedAt(at);
     });
   }
 
@@ -223,7 +218,7 @@ class FloatingActionButtonState final : public State {
   bool keyDown_ = false;
   Tween elevation_{Fab::Elevation::resting, Fab::Elevation::resting};
   std::vector<Ripple> ripples_;
-  Animations::Id ticker_ = 0;
+  Ticker ticker_;
 };
 
 }  // namespace

@@ -102,9 +102,6 @@ class TooltipState final : public State {
     target_ = std::make_shared<Target>(Target{&context()});
   }
   void dispose() override {
-    cancel(showTimer_);
-    cancel(hideTimer_);
-    if (ticker_ != 0) context().animations().remove(ticker_);
     target_->context = nullptr;
     if (inOverlay_) Overlay::of(context()).hide(key_);
   }
@@ -123,9 +120,9 @@ class TooltipState final : public State {
 
  private:
   void hovered(bool inside) {
-    cancel(showTimer_);
+    showTimer_.cancel();
     if (inside) {
-      restart(showTimer_, Tooltip::hoverDelay, &TooltipState::pointerRested);
+      showTimer_ = after(Tooltip::hoverDelay, &TooltipState::pointerRested);
     } else {
       reasons_.hover = false;
       update();
@@ -142,14 +139,14 @@ class TooltipState final : public State {
   bool keyed(const KeyEvent& event) {
     if (event.key != KeyEvent::Key::escape || !wanted_) return false;
     if (event.phase == KeyEvent::Phase::down) {
-      cancel(hideTimer_);
+      hideTimer_.cancel();
       reasons_ = {};
       update();
     }
     return true;
   }
   void showForLongPress() {
-    cancel(hideTimer_);
+    hideTimer_.cancel();
     longPressed_ = true;
     reasons_.longPress = true;
     update();
@@ -157,7 +154,7 @@ class TooltipState final : public State {
   void released(PointerArea::Release) {
     if (!longPressed_) return;
     longPressed_ = false;
-    restart(hideTimer_, Tooltip::afterLongPress, &TooltipState::longPressOver);
+    hideTimer_ = after(Tooltip::afterLongPress, &TooltipState::longPressOver);
   }
   void longPressOver() {
     reasons_.longPress = false;
@@ -178,12 +175,11 @@ class TooltipState final : public State {
     const Milliseconds now = context().timers().now();
     opacity_ = opacity_.retarget(opacity, now, length);
     publish(now);
-    if (ticker_ != 0) return;
+    if (ticker_.running()) return;
+    // The ticker goes with this state, so `this` is alive whenever it runs.
     ticker_ = context().animations().add([this](Milliseconds at) {
       publish(at);
-      const bool fading = !opacity_.finishedAt(at);
-      if (!fading) ticker_ = 0;
-      return fading;
+      return !opacity_.finishedAt(at);
     });
   }
   void publish(Milliseconds now) {
@@ -202,24 +198,16 @@ class TooltipState final : public State {
     inOverlay_ = true;
   }
 
-  void restart(Timers::Id& slot, Milliseconds delay, void (TooltipState::*then)()) {
-    cancel(slot);
-    auto action = bind(then);
-    slot = context().timers().schedule(delay, [&slot, action] {
-      slot = 0;
-      action();
-    });
-  }
-  void cancel(Timers::Id& slot) {
-    if (slot != 0) context().timers().cancel(slot);
-    slot = 0;
+  // A timer that calls `then` on this state; kept in a member, it goes with the state.
+  Timer after(Milliseconds delay, void (TooltipState::*then)()) {
+    return context().timers().schedule(delay, bind(then));
   }
 
   std::string key_;
   std::shared_ptr<Target> target_;
-  Timers::Id showTimer_ = 0;
-  Timers::Id hideTimer_ = 0;
-  Animations::Id ticker_ = 0;
+  Timer showTimer_;
+  Timer hideTimer_;
+  Ticker ticker_;
   Tween opacity_;
   struct Reasons {
     bool hover = false;      // the pointer rested on the child

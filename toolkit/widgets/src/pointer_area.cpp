@@ -8,7 +8,6 @@ namespace {
 class PointerAreaBox final : public Box {
  public:
   explicit PointerAreaBox(Timers& timers) : timers_(timers) {}
-  ~PointerAreaBox() override { stopLongPressTimer(); }
 
   std::function<void(Offset)> onPress;
   std::function<void(PointerArea::Release)> onRelease;
@@ -50,22 +49,17 @@ class PointerAreaBox final : public Box {
  private:
   void release(PointerArea::Release how) {
     pressed_ = false;
-    stopLongPressTimer();
+    longPressTimer_.cancel();
     if (onRelease) onRelease(how);
   }
+  // The timer goes with the box, so it never fires for a box that is gone.
   void startLongPressTimer() {
-    stopLongPressTimer();
     longPressTimer_ = timers_.schedule(PointerArea::longPressDelay, [this] {
-      longPressTimer_ = 0;
       if (!pressed_) return;
       longPressed_ = true;
       if (router() != nullptr) router()->claim(*this);
       if (onLongPress) onLongPress();
     });
-  }
-  void stopLongPressTimer() {
-    if (longPressTimer_ != 0) timers_.cancel(longPressTimer_);
-    longPressTimer_ = 0;
   }
   // Over the child's own shape (a circle for a round button), not merely its bounding square.
   bool isOver(Offset global) {
@@ -74,7 +68,7 @@ class PointerAreaBox final : public Box {
   }
 
   Timers& timers_;
-  Timers::Id longPressTimer_ = 0;
+  Timer longPressTimer_;
   bool pressed_ = false;
   bool longPressed_ = false;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -131,6 +132,7 @@ class Context {
 };
 
 // The mutable part of a stateful description, owned by its element. Only changeState changes it.
+// Timers and tickers it keeps as members stop when it is destroyed, with its element.
 class State {
  public:
   State() : handle_(std::make_shared<State*>(this)) {}
@@ -144,15 +146,21 @@ class State {
   virtual void initState() {}
   // Called when a new description of the same type replaced the old one, before the build.
   virtual void descriptionChanged() {}
-  // Called when the element leaves the tree: cancel timers and drop callbacks here.
+  // Called when the element leaves the tree: give back what the state took from outside it.
   virtual void dispose() {}
 
  protected:
   // Runs `change` once, now, then makes this state build again before the next frame.
   template <class F>
   void changeState(F&& change) {
-    checkChangeAllowed();
+    checkChangeAllowed("changeState");
     std::forward<F>(change)();
+    markNeedsBuild();
+  }
+  // Makes this state build again before the next frame when what it shows moved on by itself,
+  // as an animation does with time, with nothing of the state to change.
+  void requestRebuild() {
+    checkChangeAllowed("requestRebuild");
     markNeedsBuild();
   }
   // For the rare change the tree makes to itself while it is being built, such as an element
@@ -186,7 +194,7 @@ class State {
   static constexpr const char* goneMessage =
       "a handler was called after its state object was disposed; make sure nothing keeps "
       "handlers of a state that has left the tree";
-  void checkChangeAllowed() const;
+  void checkChangeAllowed(std::string_view caller) const;
   void markNeedsBuild();
   const Description& currentDescription() const;
 
