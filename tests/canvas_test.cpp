@@ -25,9 +25,9 @@ struct CircleCase {
 };
 
 Image paint(const CircleCase& c, bool throughCairo) {
-  MaskCache shadows;
+  DrawingCache cache;
   Image image(static_cast<int>(120 * c.scale), static_cast<int>(100 * c.scale));
-  Canvas canvas(image, c.scale, shadows);
+  Canvas canvas(image, c.scale, cache);
   canvas.fill(Color::rgb(0xFAFAFA));
   if (throughCairo) canvas.beginLayer();
   c.draw(canvas);
@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Clips wait until cairo draws; whatever cairo draws must still honour every one of them.
 TEST(Canvas, CairoDrawingHonoursEveryClip) {
-  MaskCache masks;
+  DrawingCache cache;
   Image image(100, 100);
-  Canvas canvas(image, 1, masks);
+  Canvas canvas(image, 1, cache);
   canvas.fill(colors::white);
   canvas.clip({10, 10, 60, 60});
   canvas.save();

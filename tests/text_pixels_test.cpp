@@ -11,6 +11,7 @@
 #include FT_FREETYPE_H
 
 #include "image_compare.hpp"
+#include "image_surface.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -92,8 +93,8 @@ class CairoText {
 Image blank(double scale) {
   Image image(static_cast<int>(canvasSize.width * scale),
               static_cast<int>(canvasSize.height * scale));
-  MaskCache masks;
-  Canvas canvas(image, scale, masks);
+  DrawingCache cache;
+  Canvas canvas(image, scale, cache);
   canvas.fill(background);
   return image;
 }
@@ -115,14 +116,15 @@ TEST_P(TextPixels, MatchCairoDrawingTheSameGlyphs) {
 
   Image ours = blank(c.scale);
   {
-    MaskCache masks;
-    Canvas canvas(ours, c.scale, masks);
+    DrawingCache cache;
+    Canvas canvas(ours, c.scale, cache);
     if (c.clip) canvas.clip(c.clip->area, c.clip->shape);
     engine().paint(canvas, paragraph, c.origin);
   }
   Image theirs = blank(c.scale);
   {
-    cairo_t* cr = cairo_create(theirs.surface());
+    cairo_surface_t* surface = detail::cairoSurfaceFor(theirs);
+    cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, c.scale, c.scale);
     if (c.clip) {
       const Rect a = c.clip->area;
@@ -135,7 +137,8 @@ TEST_P(TextPixels, MatchCairoDrawingTheSameGlyphs) {
     }
     CairoText(c.style.weight).draw(cr, paragraph, c.origin, c.scale);
     cairo_destroy(cr);
-    cairo_surface_flush(theirs.surface());
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
   }
   const ImageDifference d = compareImages(ours, theirs, 0);
   EXPECT_EQ(d.differingPixels, 0) << "largest channel delta " << d.largestChannelDelta;

@@ -79,9 +79,9 @@ TEST_F(TextTest, DigitsAreTabularAndMediumIsBolder) {
   EXPECT_DOUBLE_EQ(one, eight);
   auto inkIn = [&](FontWeight weight) {
     Image image(200, 40);
-    MaskCache shadows;
+    DrawingCache cache;
     {
-      Canvas canvas(image, 1, shadows);
+      Canvas canvas(image, 1, cache);
       canvas.fill(colors::white);
       TextStyle style = body;
       style.weight = weight;

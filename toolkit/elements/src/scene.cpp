@@ -136,7 +136,7 @@ const Image& Scene::renderFrame() {
       warnedTooLarge_ = true;
     }
   }
-  Canvas canvas(image_, devicePixelRatio_, masks_);
+  Canvas canvas(image_, devicePixelRatio_, drawingCache_);
   for (const Rect& area : damage_) {
     canvas.save();
     canvas.clip(area);

@@ -5,6 +5,9 @@
 #include <numbers>
 #include <vector>
 
+#include "glyph_font.hpp"
+#include "image_surface.hpp"
+#include "masks.hpp"
 #include "path.hpp"
 #include "pixels.hpp"
 
@@ -59,11 +62,26 @@ void detail::tracePolygons(cairo_t* cr, Rect box, double unitSize,
   }
 }
 
-Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
-    : surface_(target.surface()),
-      pixels_(std::make_unique<detail::PixelTarget>(target.surface())),
-      devicePixelRatio_(devicePixelRatio),
-      masks_(masks) {
+DrawingCache::DrawingCache() : masks_(std::make_unique<detail::MaskCache>()) {}
+DrawingCache::~DrawingCache() = default;
+
+struct Canvas::Targets {
+  Targets(Image& target, detail::MaskCache& masks) : image(target), pixels(target), masks(masks) {}
+
+  Image& image;
+  // cairo's view of the image, made when cairo first draws: many frames need none.
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  detail::PixelTarget pixels;
+  detail::MaskCache& masks;
+  // Kept from line to line of text, so that drawing one allocates nothing.
+  std::vector<detail::PlacedCoverage> placed;
+  std::vector<cairo_glyph_t> glyphs;
+};
+
+Canvas::Canvas(Image& target, double devicePixelRatio, DrawingCache& cache)
+    : targets_(std::make_unique<Targets>(target, *cache.masks_)),
+      devicePixelRatio_(devicePixelRatio) {
   states_.reserve(32);
   State whole;
   whole.clip = {0, 0, target.width() / devicePixelRatio, target.height() / devicePixelRatio};
@@ -71,10 +89,11 @@ Canvas::Canvas(Image& target, double devicePixelRatio, MaskCache& masks)
 }
 
 Canvas::~Canvas() {
-  pixels_.reset();
-  if (cr_ == nullptr) return;
-  cairo_destroy(cr_);
-  cairo_surface_flush(surface_);
+  targets_->pixels.beforeCairoDraws();
+  if (targets_->cr == nullptr) return;
+  cairo_destroy(targets_->cr);
+  cairo_surface_flush(targets_->surface);
+  cairo_surface_destroy(targets_->surface);
 }
 
 void Canvas::syncMatrix() const {
@@ -83,7 +102,7 @@ void Canvas::syncMatrix() const {
   cairo_matrix_t m;
   cairo_matrix_init_scale(&m, devicePixelRatio_, devicePixelRatio_);
   cairo_matrix_translate(&m, origin.x, origin.y);
-  cairo_set_matrix(cr_, &m);
+  cairo_set_matrix(targets_->cr, &m);
   matrixOrigin_ = origin;
 }
 
@@ -97,7 +116,7 @@ void Canvas::save() {
 void Canvas::restore() {
   if (states_.size() == 1) return;
   if (state().savedCairo) {
-    cairo_restore(cr_);
+    cairo_restore(targets_->cr);
     matrixOrigin_.reset();
   }
   states_.pop_back();
@@ -127,24 +146,26 @@ detail::PixelBounds Canvas::clipPixels() const {
 // Only cairo's own drawing needs cairo's clip, and many repaints draw nothing with cairo: each
 // level's clip waits until then, and cairo itself until the first drawing that needs it.
 void Canvas::prepareCairo() {
-  if (cr_ == nullptr) {
-    cr_ = cairo_create(surface_);
-    cairo_scale(cr_, devicePixelRatio_, devicePixelRatio_);
+  if (targets_->cr == nullptr) {
+    targets_->surface = detail::cairoSurfaceFor(targets_->image);
+    targets_->pixels.shareWithCairo(targets_->surface);
+    targets_->cr = cairo_create(targets_->surface);
+    cairo_scale(targets_->cr, devicePixelRatio_, devicePixelRatio_);
     matrixOrigin_ = Offset{};
   }
-  pixels_->beforeCairoDraws();
+  targets_->pixels.beforeCairoDraws();
   for (State& level : states_) {
     if (!level.pendingClip) continue;
     if (!level.savedCairo) {
-      cairo_save(cr_);
+      cairo_save(targets_->cr);
       level.savedCairo = true;
     }
     cairo_matrix_t scale;
     cairo_matrix_init_scale(&scale, devicePixelRatio_, devicePixelRatio_);
-    cairo_set_matrix(cr_, &scale);
+    cairo_set_matrix(targets_->cr, &scale);
     matrixOrigin_ = Offset{};
-    detail::tracePath(cr_, level.pendingClip->area, level.pendingClip->shape);
-    cairo_clip(cr_);
+    detail::tracePath(targets_->cr, level.pendingClip->area, level.pendingClip->shape);
+    cairo_clip(targets_->cr);
     level.pendingClip.reset();
   }
   syncMatrix();
@@ -169,7 +190,7 @@ void Canvas::clip(Rect area, Shape shape) {
 // A layer is a cairo group of its own, which only cairo draws into.
 void Canvas::beginLayer() {
   prepareCairo();
-  cairo_push_group(cr_);
+  cairo_push_group(targets_->cr);
   State layer = state();
   layer.inLayer = true;
   layer.savedCairo = false;
@@ -180,13 +201,188 @@ void Canvas::endLayer(double opacity) {
   restore();
   // The group is placed by the matrix it was begun with.
   prepareCairo();
-  cairo_pop_group_to_source(cr_);
-  cairo_paint_with_alpha(cr_, opacity);
+  cairo_pop_group_to_source(targets_->cr);
+  cairo_paint_with_alpha(targets_->cr, opacity);
   matrixOrigin_.reset();
 }
 
+// --------------------------------------------------------------------------------------------
+// Where each drawing goes.
+//
+// Every drawing intent decides here, and nowhere else, whether it writes pixels itself (through
+// pixman and the kernels in pixels.cpp and masks.cpp) or has cairo draw it. Writing pixels is
+// what most frames do and costs a fraction of cairo's whole drawing path; cairo is the general
+// case. Both give the same pixels but for anti-aliasing (tests/canvas_test.cpp), and text the
+// very same pixels (tests/text_pixels_test.cpp). The rules:
+//
+//   - In a layer, cairo draws: a layer is a cairo group, which only cairo draws into.
+//   - Under an irregular clip (a rounded rectangle, a second circle), cairo draws. Pixels honour
+//     a rectangle clip by its bounds, and one circle clip either by coverage (circles) or by
+//     lying wholly inside it (masks).
+//   - Otherwise, pixels are written:
+//       fill(colour)     when the clip is a rectangle on whole pixels;
+//       fill(circle)     from a cached mask when unclipped and smaller than the cache's limit
+//                        (a button), else from each pixel's distance to the edge;
+//       fill(rectangle)  when its edges fall on whole pixels under a rectangle clip, or when it
+//                        covers the whole of a circle clip (an overlay on a round surface);
+//       fillCircles      always;
+//       fillPolygons     from a cached mask when the box lies on whole pixels inside the clip;
+//       fillGlyphs       from cached glyph masks when every glyph lies inside the clip;
+//       shadow           from a cached mask when its corner lies on whole pixels under a
+//                        rectangle clip.
+//
+// When cairo draws, it is first handed the clips it has not seen (prepareCairo).
+// --------------------------------------------------------------------------------------------
+
 bool Canvas::drawsPixelsDirectly() const {
   return state().shape.kind != ShapeClip::Kind::irregular && !state().inLayer;
+}
+
+void Canvas::fill(Color color) {
+  if (fillPixels(color)) return;
+  prepareCairo();
+  setSource(targets_->cr, color);
+  cairo_paint(targets_->cr);
+}
+
+void Canvas::fill(Rect area, Shape shape, Color color) {
+  if (fillPixels(area, shape, color)) return;
+  prepareCairo();
+  detail::tracePath(targets_->cr, area, shape);
+  setSource(targets_->cr, color);
+  cairo_fill(targets_->cr);
+}
+
+void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
+  if (drawsPixelsDirectly()) {
+    fillPixelCircles(circles, color);
+    return;
+  }
+  prepareCairo();
+  cairo_t* cr = targets_->cr;
+  for (const Circle& c : circles) {
+    if (c.radius <= 0) continue;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, c.centre.x, c.centre.y, c.radius, 0, 2 * std::numbers::pi);
+    setSource(cr, color.withOpacity(color.alpha() * c.opacity));
+    cairo_fill(cr);
+  }
+}
+
+void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons,
+                          Color color) {
+  if (fillPolygonPixels(box, unitSize, polygons, color)) return;
+  prepareCairo();
+  detail::tracePolygons(targets_->cr, box, unitSize, polygons);
+  setSource(targets_->cr, color);
+  cairo_fill(targets_->cr);
+}
+
+void Canvas::fillGlyphs(GlyphFont& font, std::span<const Glyph> glyphs, Color color) {
+  if (fillGlyphPixels(font, glyphs, color)) return;
+  prepareCairo();
+  std::vector<cairo_glyph_t>& placed = targets_->glyphs;
+  placed.clear();
+  for (const Glyph& g : glyphs) placed.push_back({g.index, g.at.x, g.at.y});
+  // Every drawing operation sets its own source and font, so nothing here needs undoing.
+  cairo_set_scaled_font(targets_->cr, font.cairoFont());
+  setSource(targets_->cr, color);
+  cairo_show_glyphs(targets_->cr, placed.data(), static_cast<int>(placed.size()));
+}
+
+void Canvas::shadow(Rect area, Shape shape, double elevation) {
+  if (elevation <= 0 || area.isEmpty()) return;
+  if (shadowPixels(area, shape, elevation)) return;
+  prepareCairo();
+  detail::MaskCache::paint(
+      targets_->cr, targets_->masks.shadow(area.size(), shape, elevation, devicePixelRatio_), area);
+}
+
+// The pixel paths, each true when it has drawn.
+
+bool Canvas::fillPixels(Color color) {
+  if (state().shape.kind != ShapeClip::Kind::none || !drawsPixelsDirectly()) return false;
+  const auto pixels = wholePixels(clipBounds());
+  if (!pixels) return false;
+  detail::fillRectangle(targets_->pixels, *pixels, color);
+  return true;
+}
+
+bool Canvas::fillPixels(Rect area, Shape shape, Color color) {
+  if (!drawsPixelsDirectly()) return false;
+  const bool unclipped = state().shape.kind == ShapeClip::Kind::none;
+  if (shape.kind == Shape::Kind::circle) {
+    const Circle whole{area.centre(), std::min(area.width, area.height) / 2};
+    const detail::PixelCircle c = toPixels(whole.centre, whole.radius);
+    // A round surface unclipped, as a button is: its coverage is the same every frame.
+    if (unclipped && c.radius > 0 && c.radius < detail::MaskCache::circleRadiusLimit) {
+      const detail::PixelPoint at{static_cast<int>(std::floor(c.x - c.radius - 1)),
+                                  static_cast<int>(std::floor(c.y - c.radius - 1))};
+      cairo_surface_t* mask = targets_->masks.circle(c.radius, {c.x - at.x, c.y - at.y});
+      detail::compositeMask(targets_->pixels, mask, at, clipPixels(), color);
+      return true;
+    }
+    fillPixelCircles({&whole, 1}, color);
+    return true;
+  }
+  if (shape.kind != Shape::Kind::rectangle) return false;
+  if (unclipped) {
+    const auto pixels = wholePixels(area);
+    if (!pixels) return false;
+    detail::fillRectangle(targets_->pixels, detail::intersect(*pixels, clipPixels()), color);
+    return true;
+  }
+  if (!coversClipCircle(area)) return false;
+  const ShapeClip& clip = state().shape;
+  const detail::PixelCircle circle{clip.x, clip.y, clip.radius};
+  detail::fillCircles(targets_->pixels, clipPixels(), {&circle, 1}, color, std::nullopt);
+  return true;
+}
+
+bool Canvas::fillPolygonPixels(Rect box, double unitSize, std::span<const Polygon> polygons,
+                               Color color) {
+  if (!drawsPixelsDirectly()) return false;
+  const auto pixels = wholePixels(box);
+  if (!pixels || !insideShapeClip(*pixels)) return false;
+  const int width = pixels->right - pixels->left;
+  const int height = pixels->bottom - pixels->top;
+  if (width > 0 && height > 0) {
+    detail::compositeMask(targets_->pixels,
+                          targets_->masks.polygons(polygons, unitSize, width, height),
+                          {pixels->left, pixels->top}, clipPixels(), color);
+  }
+  return true;
+}
+
+bool Canvas::fillGlyphPixels(GlyphFont& font, std::span<const Glyph> glyphs, Color color) {
+  if (!drawsPixelsDirectly()) return false;
+  std::vector<detail::PlacedCoverage>& placed = targets_->placed;
+  placed.clear();
+  for (const Glyph& g : glyphs) {
+    const GlyphFont::Coverage& glyph = font.glyph(g.index);
+    if (glyph.mask == nullptr) continue;
+    const Offset at = state().origin + g.at;
+    // Halves round up, as cairo rounds glyph positions.
+    placed.push_back({glyph.mask,
+                      {static_cast<int>(std::floor(at.x * devicePixelRatio_ + 0.5)) + glyph.left,
+                       static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + glyph.top}});
+  }
+  for (const detail::PlacedCoverage& p : placed) {
+    if (!insideShapeClip(detail::intersect(detail::boundsOf(p), clipPixels()))) return false;
+  }
+  if (!placed.empty()) detail::compositeMasks(targets_->pixels, placed, clipPixels(), color);
+  return true;
+}
+
+bool Canvas::shadowPixels(Rect area, Shape shape, double elevation) {
+  if (state().shape.kind != ShapeClip::Kind::none || !drawsPixelsDirectly()) return false;
+  const detail::MaskCache::Mask& mask =
+      targets_->masks.shadow(area.size(), shape, elevation, devicePixelRatio_);
+  const auto at = wholePixels({area.left - mask.margin, area.top - mask.margin, 0, 0});
+  if (!at) return false;
+  detail::compositeMask(targets_->pixels, mask.surface, {at->left, at->top}, clipPixels(),
+                        colors::black);
+  return true;
 }
 
 void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) const {
@@ -196,7 +392,7 @@ void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) cons
   const ShapeClip& shape = state().shape;
   std::optional<detail::PixelCircle> clip;
   if (shape.kind == ShapeClip::Kind::circle) clip = {shape.x, shape.y, shape.radius};
-  detail::fillCircles(*pixels_, clipPixels(), pixels, color, clip);
+  detail::fillCircles(targets_->pixels, clipPixels(), pixels, color, clip);
 }
 
 bool Canvas::insideShapeClip(detail::PixelBounds area) const {
@@ -219,21 +415,6 @@ bool Canvas::coversClipCircle(Rect area) const {
          topLeft.y <= shape.y - shape.radius && bottomRight.y >= shape.y + shape.radius;
 }
 
-void Canvas::fillCircles(std::span<const Circle> circles, Color color) {
-  if (drawsPixelsDirectly()) {
-    fillPixelCircles(circles, color);
-    return;
-  }
-  prepareCairo();
-  for (const Circle& c : circles) {
-    if (c.radius <= 0) continue;
-    cairo_new_sub_path(cr_);
-    cairo_arc(cr_, c.centre.x, c.centre.y, c.radius, 0, 2 * std::numbers::pi);
-    setSource(cr_, color.withOpacity(color.alpha() * c.opacity));
-    cairo_fill(cr_);
-  }
-}
-
 std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
   const Offset origin = state().origin;
   std::array<double, 4> edges{(area.left + origin.x) * devicePixelRatio_,
@@ -247,105 +428,6 @@ std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
     pixels[i] = static_cast<int>(whole);
   }
   return detail::PixelBounds{pixels[0], pixels[1], pixels[2], pixels[3]};
-}
-
-void Canvas::fill(Color color) {
-  if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
-    if (auto pixels = wholePixels(clipBounds())) {
-      detail::fillRectangle(*pixels_, *pixels, color);
-      return;
-    }
-  }
-  prepareCairo();
-  setSource(cr_, color);
-  cairo_paint(cr_);
-}
-
-void Canvas::fill(Rect area, Shape shape, Color color) {
-  if (shape.kind == Shape::Kind::circle && drawsPixelsDirectly()) {
-    const Circle whole{area.centre(), std::min(area.width, area.height) / 2};
-    const detail::PixelCircle c = toPixels(whole.centre, whole.radius);
-    // A round surface unclipped, as a button is: its coverage is the same every frame.
-    if (state().shape.kind == ShapeClip::Kind::none && c.radius > 0 && c.radius < 1024) {
-      const detail::PixelPoint at{static_cast<int>(std::floor(c.x - c.radius - 1)),
-                                  static_cast<int>(std::floor(c.y - c.radius - 1))};
-      cairo_surface_t* mask = masks_.circle(c.radius, {c.x - at.x, c.y - at.y});
-      detail::compositeMask(*pixels_, mask, at, clipPixels(), color);
-      return;
-    }
-    fillPixelCircles({&whole, 1}, color);
-    return;
-  }
-  if (shape.kind == Shape::Kind::rectangle && state().shape.kind == ShapeClip::Kind::none &&
-      drawsPixelsDirectly()) {
-    if (auto pixels = wholePixels(area)) {
-      detail::fillRectangle(*pixels_, detail::intersect(*pixels, clipPixels()), color);
-      return;
-    }
-  }
-  if (shape.kind == Shape::Kind::rectangle && coversClipCircle(area)) {
-    const ShapeClip& clip = state().shape;
-    const detail::PixelCircle circle{clip.x, clip.y, clip.radius};
-    detail::fillCircles(*pixels_, clipPixels(), {&circle, 1}, color, std::nullopt);
-    return;
-  }
-  prepareCairo();
-  detail::tracePath(cr_, area, shape);
-  setSource(cr_, color);
-  cairo_fill(cr_);
-}
-
-void Canvas::fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons,
-                          Color color) {
-  if (drawsPixelsDirectly()) {
-    if (auto pixels = wholePixels(box); pixels && insideShapeClip(*pixels)) {
-      const int width = pixels->right - pixels->left;
-      const int height = pixels->bottom - pixels->top;
-      if (width > 0 && height > 0) {
-        detail::compositeMask(*pixels_, masks_.polygons(polygons, unitSize, width, height),
-                              {pixels->left, pixels->top}, clipPixels(), color);
-      }
-      return;
-    }
-  }
-  prepareCairo();
-  detail::tracePolygons(cr_, box, unitSize, polygons);
-  setSource(cr_, color);
-  cairo_fill(cr_);
-}
-
-bool Canvas::fillMasksDirectly(std::span<const PlacedMask> masks, Color color) {
-  if (!drawsPixelsDirectly()) return false;
-  std::vector<detail::PlacedCoverage> placed;
-  placed.reserve(masks.size());
-  for (const PlacedMask& m : masks) {
-    if (m.coverage == nullptr) continue;
-    const Offset at = state().origin + m.at;
-    // Halves round up, as cairo rounds glyph positions.
-    placed.push_back({m.coverage,
-                      {static_cast<int>(std::floor(at.x * devicePixelRatio_ + 0.5)) + m.left,
-                       static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + m.top}});
-  }
-  for (const detail::PlacedCoverage& p : placed) {
-    if (!insideShapeClip(detail::intersect(detail::boundsOf(p), clipPixels()))) return false;
-  }
-  if (!placed.empty()) detail::compositeMasks(*pixels_, placed, clipPixels(), color);
-  return true;
-}
-
-void Canvas::shadow(Rect area, Shape shape, double elevation) {
-  if (elevation <= 0 || area.isEmpty()) return;
-  const MaskCache::Mask& mask = masks_.shadow(area.size(), shape, elevation, devicePixelRatio_);
-  const Rect corner{area.left - mask.margin, area.top - mask.margin, 0, 0};
-  if (state().shape.kind == ShapeClip::Kind::none && drawsPixelsDirectly()) {
-    if (auto at = wholePixels(corner)) {
-      detail::compositeMask(*pixels_, mask.surface, {at->left, at->top}, clipPixels(),
-                            colors::black);
-      return;
-    }
-  }
-  prepareCairo();
-  MaskCache::paint(cr_, mask, area);
 }
 
 }  // namespace brindel

@@ -1,16 +1,31 @@
-#include <cairo.h>
-
 #include <algorithm>
 #include <brindel/image.hpp>
 #include <iostream>
 #include <utility>
 
+#include "image_surface.hpp"
+
 namespace brindel {
 
-Image::Image(int width, int height)
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+namespace {
 
-Image::Image(cairo_surface_t* adopted) : surface_(adopted) {}
+// The largest side cairo draws into.
+constexpr int maxSide = 32767;
+
+}  // namespace
+
+Image::Image(int width, int height) {
+  if (width < 0 || height < 0 || width > maxSide || height > maxSide) return;
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  if (bytes > 0) {
+    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (pixels_ == nullptr) return;
+  }
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
 
 std::optional<Image> Image::readPng(const std::string& path) {
   cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
@@ -20,51 +35,46 @@ std::optional<Image> Image::readPng(const std::string& path) {
   }
   // Normalise to ARGB32 so that pixels compare word for word whatever the file held.
   Image image(cairo_image_surface_get_width(loaded), cairo_image_surface_get_height(loaded));
-  cairo_t* cr = cairo_create(image.surface_);
+  cairo_surface_t* target = detail::cairoSurfaceFor(image);
+  cairo_t* cr = cairo_create(target);
   cairo_set_source_surface(cr, loaded, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(loaded);
-  cairo_surface_flush(image.surface_);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
   return image;
 }
 
 Image Image::copy() const {
   Image image(width(), height());
-  cairo_surface_flush(surface_);
-  std::copy_n(cairo_image_surface_get_data(surface_),
-              static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height()),
-              cairo_image_surface_get_data(image.surface_));
-  cairo_surface_mark_dirty(image.surface_);
+  std::copy_n(data(), static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height()),
+              image.data());
   return image;
 }
 
-Image::Image(Image&& other) noexcept : surface_(std::exchange(other.surface_, nullptr)) {}
+Image::Image(Image&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)),
+      pixels_(std::move(other.pixels_)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
-  std::swap(surface_, other.surface_);
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(stride_, other.stride_);
+  std::swap(pixels_, other.pixels_);
   return *this;
 }
 
-Image::~Image() {
-  if (surface_ != nullptr) cairo_surface_destroy(surface_);
-}
-
-int Image::width() const { return cairo_image_surface_get_width(surface_); }
-int Image::height() const { return cairo_image_surface_get_height(surface_); }
-int Image::stride() const { return cairo_image_surface_get_stride(surface_); }
-
-const std::uint8_t* Image::data() const { return cairo_image_surface_get_data(surface_); }
-
-std::uint32_t Image::pixel(int x, int y) const {
-  const auto* row =
-      reinterpret_cast<const std::uint32_t*>(data() + static_cast<long>(y) * stride());
-  return row[x];
-}
+Image::~Image() = default;
 
 bool Image::writePng(const std::string& path) const {
-  const cairo_status_t status = cairo_surface_write_to_png(surface_, path.c_str());
+  // cairo only reads the pixels to write them.
+  cairo_surface_t* source = detail::cairoSurfaceFor(const_cast<Image&>(*this));
+  const cairo_status_t status = cairo_surface_write_to_png(source, path.c_str());
+  cairo_surface_destroy(source);
   if (status != CAIRO_STATUS_SUCCESS) {
     std::cerr << "brindel: cannot write " << path << ": " << cairo_status_to_string(status) << "\n";
     return false;

@@ -1,3 +1,5 @@
+#include "masks.hpp"
+
 #include <cairo.h>
 
 #include <array>
@@ -177,7 +179,7 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
 
 }  // namespace
 
-struct MaskCache::Entries {
+struct detail::MaskCache::Entries {
   using Key = std::tuple<double, double, Shape::Kind, double, double, double>;
   std::map<Key, Mask> masks;
   // Outlines are few (icons) and known by their points, so that another outline at the same
@@ -217,7 +219,7 @@ struct MaskCache::Entries {
   }
 };
 
-cairo_surface_t* MaskCache::circle(double radius, Offset centre) {
+cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
   for (const Entries::Round& round : entries_->rounds) {
     if (round.radius == radius && round.centre == centre) return round.mask;
   }
@@ -237,8 +239,8 @@ cairo_surface_t* MaskCache::circle(double radius, Offset centre) {
   return mask;
 }
 
-cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double unitSize, int width,
-                                     int height) {
+cairo_surface_t* detail::MaskCache::polygons(std::span<const Polygon> polygons, double unitSize,
+                                             int width, int height) {
   for (const Entries::Outline& outline : entries_->outlines) {
     if (outline.matches(polygons, unitSize, width, height)) return outline.mask;
   }
@@ -255,18 +257,18 @@ cairo_surface_t* MaskCache::polygons(std::span<const Polygon> polygons, double u
   return mask;
 }
 
-MaskCache::MaskCache() : entries_(std::make_unique<Entries>()) {}
-MaskCache::~MaskCache() = default;
+detail::MaskCache::MaskCache() : entries_(std::make_unique<Entries>()) {}
+detail::MaskCache::~MaskCache() = default;
 
-const MaskCache::Mask& MaskCache::shadow(Size size, Shape shape, double elevation,
-                                         double devicePixelRatio) {
-  elevation = drawnElevation(elevation);
+const detail::MaskCache::Mask& detail::MaskCache::shadow(Size size, Shape shape, double elevation,
+                                                         double devicePixelRatio) {
+  elevation = drawnShadowElevation(elevation);
   const Entries::Key key{size.width,         size.height, shape.kind,
                          shape.cornerRadius, elevation,   devicePixelRatio};
   if (auto found = entries_->masks.find(key); found != entries_->masks.end()) return found->second;
 
   const ElevationShadows shadows = shadowsFor(elevation);
-  const double margin = extent(elevation);
+  const double margin = shadowExtent(elevation);
   const int pw = static_cast<int>(std::ceil((size.width + 2 * margin) * devicePixelRatio));
   const int ph = static_cast<int>(std::ceil((size.height + 2 * margin) * devicePixelRatio));
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, pw, ph);
@@ -299,18 +301,18 @@ const MaskCache::Mask& MaskCache::shadow(Size size, Shape shape, double elevatio
 
 // Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
 // bound the masks an animated elevation makes, and the frames that repaint it.
-double MaskCache::drawnElevation(double elevation) { return std::round(elevation); }
+double drawnShadowElevation(double elevation) { return std::round(elevation); }
 
-double MaskCache::extent(double elevation) {
+double shadowExtent(double elevation) {
   if (elevation <= 0) return 0;
   double margin = 0;
-  for (const ShadowLayer& layer : shadowsFor(drawnElevation(elevation)).layers) {
+  for (const ShadowLayer& layer : shadowsFor(drawnShadowElevation(elevation)).layers) {
     margin = std::max(margin, layer.blur * 1.5 + std::abs(layer.spread) + layer.offsetY);
   }
   return std::ceil(margin);
 }
 
-void MaskCache::paint(cairo_t* cr, const Mask& mask, Rect area) {
+void detail::MaskCache::paint(cairo_t* cr, const Mask& mask, Rect area) {
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_mask_surface(cr, mask.surface, area.left - mask.margin, area.top - mask.margin);
 }

@@ -167,11 +167,12 @@ PixelBounds intersect(PixelBounds a, PixelBounds b) {
           std::min(a.bottom, b.bottom)};
 }
 
-PixelTarget::PixelTarget(cairo_surface_t* surface)
-    : surface_(surface),
-      image_(wrap(surface, PIXMAN_a8r8g8b8)),
-      width_(cairo_image_surface_get_width(surface)),
-      height_(cairo_image_surface_get_height(surface)) {}
+PixelTarget::PixelTarget(Image& image)
+    : image_(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width(), image.height(),
+                                      reinterpret_cast<std::uint32_t*>(image.data()),
+                                      image.stride())),
+      width_(image.width()),
+      height_(image.height()) {}
 
 PixelTarget::~PixelTarget() {
   beforeCairoDraws();
@@ -179,13 +180,13 @@ PixelTarget::~PixelTarget() {
 }
 
 void PixelTarget::beforeCairoDraws() {
-  if (written_) cairo_surface_mark_dirty(surface_);
+  if (written_ && surface_ != nullptr) cairo_surface_mark_dirty(surface_);
   written_ = false;
   cairoMayHaveDrawn_ = true;
 }
 
 pixman_image_t* PixelTarget::beginWriting() {
-  if (cairoMayHaveDrawn_) cairo_surface_flush(surface_);
+  if (cairoMayHaveDrawn_ && surface_ != nullptr) cairo_surface_flush(surface_);
   cairoMayHaveDrawn_ = false;
   written_ = true;
   return image_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <brindel/color.hpp>
+#include <brindel/image.hpp>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,22 +39,24 @@ PixelBounds intersect(PixelBounds a, PixelBounds b);
 // written behind its back before it draws again.
 class PixelTarget {
  public:
-  explicit PixelTarget(cairo_surface_t* surface);
+  explicit PixelTarget(Image& image);
   PixelTarget(const PixelTarget&) = delete;
   PixelTarget& operator=(const PixelTarget&) = delete;
   ~PixelTarget();
 
+  // From now on cairo too draws into the frame, through `surface`.
+  void shareWithCairo(cairo_surface_t* surface) { surface_ = surface; }
   void beforeCairoDraws();
   // The frame as pixman sees it, ready to be written.
   pixman_image_t* beginWriting();
   PixelBounds bounds() const { return {0, 0, width_, height_}; }
 
  private:
-  cairo_surface_t* surface_;
+  cairo_surface_t* surface_ = nullptr;
   pixman_image_t* image_;
   int width_;
   int height_;
-  bool cairoMayHaveDrawn_ = true;
+  bool cairoMayHaveDrawn_ = false;
   bool written_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <brindel/text.hpp>
 
 #include "embedded_fonts.hpp"
+#include "glyph_font.hpp"
 #include FT_FREETYPE_H
 #include <hb.h>
 
@@ -52,66 +53,13 @@ struct ShapedRun {
   std::vector<ShapedGlyph> glyphs;
 };
 
-// One glyph of a sized font as cairo draws it, kept as an 8-bit coverage image, so that frames
-// lay glyphs into the pixels themselves rather than through cairo's whole drawing path; cairo
-// places glyphs on whole pixels, so a glyph always comes out the same.
-struct GlyphCoverage {
-  cairo_surface_t* mask = nullptr;  // none for a glyph that covers nothing (a space)
-  int left = 0;                     // of the mask, in device px from the glyph's origin
-  int top = 0;
-};
-
-GlyphCoverage drawGlyph(cairo_scaled_font_t* font, unsigned index, double scale) {
-  cairo_glyph_t glyph{index, 0, 0};
-  cairo_text_extents_t ink{};
-  cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
-  if (ink.width <= 0 || ink.height <= 0) return {};
-  // A pixel of room on every side: the extents are the outline's, not its anti-aliased edge's.
-  const int left = static_cast<int>(std::floor(ink.x_bearing * scale)) - 1;
-  const int top = static_cast<int>(std::floor(ink.y_bearing * scale)) - 1;
-  const int right = static_cast<int>(std::ceil((ink.x_bearing + ink.width) * scale)) + 1;
-  const int bottom = static_cast<int>(std::ceil((ink.y_bearing + ink.height) * scale)) + 1;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
-  cairo_t* cr = cairo_create(mask);
-  // The same transformation as the frame's, so that cairo uses this very sized font.
-  cairo_scale(cr, scale, scale);
-  cairo_set_scaled_font(cr, font);
-  glyph.x = -left / scale;
-  glyph.y = -top / scale;
-  cairo_show_glyphs(cr, &glyph, 1);
-  cairo_destroy(cr);
-  cairo_surface_flush(mask);
-  return {mask, left, top};
-}
-
-void drawWithCairo(cairo_t* cr, cairo_scaled_font_t* font, std::span<const cairo_glyph_t> glyphs,
-                   Color color) {
-  // Every drawing operation sets its own source and font, so nothing here needs undoing.
-  cairo_set_scaled_font(cr, font);
-  cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
-  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-}
-
-// A face at one size and scale, with the glyphs drawn at it so far.
-struct SizedFont {
-  cairo_scaled_font_t* font;
-  double scale;
-  std::map<unsigned, GlyphCoverage> glyphs;
-
-  const GlyphCoverage& glyph(unsigned index) {
-    auto found = glyphs.find(index);
-    if (found == glyphs.end()) found = glyphs.emplace(index, drawGlyph(font, index, scale)).first;
-    return found->second;
-  }
-};
-
 }  // namespace
 
 struct TextEngine::Faces {
   std::array<Face, 2> byWeight;
   // Sized fonts by weight, size and scale, made once: finding one each paint is what cairo's
   // own font selection would cost.
-  std::map<std::tuple<FontWeight, double, double>, SizedFont> sized;
+  std::map<std::tuple<FontWeight, double, double>, GlyphFont> sized;
   cairo_font_options_t* options = nullptr;
 
   Faces() : options(cairo_font_options_create()) {
@@ -123,10 +71,7 @@ struct TextEngine::Faces {
   Faces(const Faces&) = delete;
   Faces& operator=(const Faces&) = delete;
   ~Faces() {
-    for (auto& [key, font] : sized) {
-      for (auto& [index, glyph] : font.glyphs) cairo_surface_destroy(glyph.mask);
-      cairo_scaled_font_destroy(font.font);
-    }
+    sized.clear();
     cairo_font_options_destroy(options);
     for (Face& f : byWeight) {
       if (f.shaper != nullptr) hb_font_destroy(f.shaper);
@@ -135,7 +80,7 @@ struct TextEngine::Faces {
   }
   const Face& operator[](FontWeight w) const { return byWeight[static_cast<std::size_t>(w)]; }
 
-  SizedFont& sizedFont(FontWeight weight, double size, double scale) {
+  GlyphFont& sizedFont(FontWeight weight, double size, double scale) {
     const auto key = std::make_tuple(weight, size, scale);
     if (auto found = sized.find(key); found != sized.end()) return found->second;
     cairo_matrix_t fontMatrix;
@@ -144,7 +89,7 @@ struct TextEngine::Faces {
     cairo_matrix_init_scale(&deviceMatrix, scale, scale);
     cairo_scaled_font_t* font =
         cairo_scaled_font_create((*this)[weight].drawer, &fontMatrix, &deviceMatrix, options);
-    return sized.emplace(key, SizedFont{font, scale, {}}).first->second;
+    return sized.try_emplace(key, font, scale).first->second;
   }
 };
 
@@ -341,26 +286,19 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
 }
 
 void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const {
-  SizedFont& font = faces_->sizedFont(paragraph.style.weight, paragraph.style.fontSize,
+  GlyphFont& font = faces_->sizedFont(paragraph.style.weight, paragraph.style.fontSize,
                                       canvas.devicePixelRatio());
-  std::vector<PlacedMask> masks;
-  std::vector<cairo_glyph_t> glyphs;
+  std::vector<Glyph> glyphs;
   double top = origin.y;
   // Line by line, as cairo would draw them.
   for (const TextLine& line : paragraph.lines) {
     const double indent =
         paragraph.align == TextAlign::centre ? (paragraph.size.width - line.width) / 2 : 0;
-    masks.clear();
     glyphs.clear();
     for (const PlacedGlyph& g : line.glyphs) {
-      const Offset at{origin.x + indent + g.x, top + paragraph.baseline};
-      const GlyphCoverage& glyph = font.glyph(g.index);
-      masks.push_back({glyph.mask, glyph.left, glyph.top, at});
-      glyphs.push_back({g.index, at.x, at.y});
+      glyphs.push_back({g.index, {origin.x + indent + g.x, top + paragraph.baseline}});
     }
-    if (!canvas.fillMasksDirectly(masks, paragraph.style.color)) {
-      drawWithCairo(canvas.native(), font.font, glyphs, paragraph.style.color);
-    }
+    canvas.fillGlyphs(font, glyphs, paragraph.style.color);
     top += paragraph.style.lineHeight;
   }
 }

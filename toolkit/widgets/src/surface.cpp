@@ -20,7 +20,7 @@ class SurfaceBox final : public Box {
     paintChildren(canvas);
     canvas.restore();
   }
-  Rect paintBounds() const override { return bounds().inflate(MaskCache::extent(elevation)); }
+  Rect paintBounds() const override { return bounds().inflate(shadowExtent(elevation)); }
   bool paintsOpaquely(Rect area) const override {
     // Children are clipped to the shape, which covers all of the bounds only as a rectangle.
     if (shape.kind != Shape::Kind::rectangle) return false;
@@ -44,7 +44,7 @@ void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
   surface.updatePaint(surface.color, options_.color);
   surface.updatePaint(surface.shape, options_.shape);
-  surface.updatePaint(surface.elevation, MaskCache::drawnElevation(options_.elevation));
+  surface.updatePaint(surface.elevation, drawnShadowElevation(options_.elevation));
 }
 
 }  // namespace brindel

@@ -68,7 +68,7 @@ class Scene {
   PointerRouter pointers_;
   FocusRouter focus_;
   DamageTracker damageTracker_;
-  MaskCache masks_;
+  DrawingCache drawingCache_;
 
   Size logicalSize_;
   double devicePixelRatio_;

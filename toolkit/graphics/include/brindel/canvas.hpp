@@ -8,16 +8,15 @@
 #include <span>
 #include <vector>
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace brindel {
 
-class MaskCache;
+// A font at one size and device pixel ratio as it is drawn; the text engine makes and owns them.
+class GlyphFont;
+
 namespace detail {
+class MaskCache;
 struct PixelCircle;
 struct PixelBounds;
-class PixelTarget;
 }  // namespace detail
 
 // The outline of a surface: what is filled, clipped to and shadowed.
@@ -45,19 +44,38 @@ struct Circle {
   friend bool operator==(const Circle&, const Circle&) = default;
 };
 
-// An 8-bit coverage image in device pixels whose top left lies `left`, `top` device px from the
-// pixel nearest to `at`: glyphs, which cairo too places on whole pixels.
-struct PlacedMask {
-  cairo_surface_t* coverage;
-  int left;
-  int top;
+// One glyph of a GlyphFont, its origin on the baseline at `at`.
+struct Glyph {
+  unsigned index;
   Offset at;
 };
 
+// What drawing makes once and keeps for later frames: blurred shadows, icons and round surfaces
+// as coverage masks. One lives as long as the frames that share it.
+class DrawingCache {
+ public:
+  DrawingCache();
+  DrawingCache(const DrawingCache&) = delete;
+  DrawingCache& operator=(const DrawingCache&) = delete;
+  ~DrawingCache();
+
+ private:
+  friend class Canvas;
+  std::unique_ptr<detail::MaskCache> masks_;
+};
+
+// The elevation whose shadow is drawn for `elevation`: changes below it show nothing.
+double drawnShadowElevation(double elevation);
+// How far beyond its shape a shadow of `elevation` reaches, in logical px.
+double shadowExtent(double elevation);
+
 // Draws in logical pixels into an Image whose pixels are logical size x device pixel ratio.
+// Each drawing is an intent; how it is carried out (pixels written directly, or cairo) is the
+// canvas's own choice, made in one place (canvas.cpp), and the same drawing gives the same pixels
+// either way but for anti-aliasing.
 class Canvas {
  public:
-  Canvas(Image& target, double devicePixelRatio, MaskCache& masks);
+  Canvas(Image& target, double devicePixelRatio, DrawingCache& cache);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   ~Canvas();
@@ -80,18 +98,11 @@ class Canvas {
   // Later circles are drawn over earlier ones.
   void fillCircles(std::span<const Circle> circles, Color color);
   void fillPolygons(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
-  // Draws the masks by writing pixels where that can be done (not in a layer, nor under a clip
-  // other than a rectangle or a circle around them all), and says whether it did; where it
-  // cannot, the caller draws with cairo.
-  bool fillMasksDirectly(std::span<const PlacedMask> masks, Color color);
+  // One line of text: glyphs whose inked pixels overlap are added up before they are coloured,
+  // as one run of text is.
+  void fillGlyphs(GlyphFont& font, std::span<const Glyph> glyphs, Color color);
   // Material elevation: a soft shadow under `area`, drawn before the surface itself.
   void shadow(Rect area, Shape shape, double elevation);
-
-  // For drawing done with cairo itself, in the current coordinates.
-  cairo_t* native() {
-    prepareCairo();
-    return cr_;
-  }
 
  private:
   // The part of the clip that is not a rectangle, for the drawing that writes pixels itself:
@@ -103,8 +114,7 @@ class Canvas {
     double y = 0;
     double radius = 0;
   };
-  // Circles, opaque rectangles and cached icon masks are drawn by writing pixels straight into
-  // the image where the clip allows it.
+  // Whether the clip and the layer let pixels be written straight into the image.
   bool drawsPixelsDirectly() const;
   // Whether the pixels lie wholly inside the clip's shape, so that its bounds clip them alone.
   bool insideShapeClip(detail::PixelBounds area) const;
@@ -116,6 +126,13 @@ class Canvas {
   detail::PixelCircle toPixels(Offset centre, double radius, double opacity = 1) const;
   // The clip's bounding box in whole pixels.
   detail::PixelBounds clipPixels() const;
+
+  // Each drawing intent's pixel path; false when the drawing is cairo's to do.
+  bool fillPixels(Color color);
+  bool fillPixels(Rect area, Shape shape, Color color);
+  bool fillPolygonPixels(Rect box, double unitSize, std::span<const Polygon> polygons, Color color);
+  bool fillGlyphPixels(GlyphFont& font, std::span<const Glyph> glyphs, Color color);
+  bool shadowPixels(Rect area, Shape shape, double elevation);
 
   // What save() keeps. Translations and clip bounds live here rather than in cairo, so that the
   // many boxes a repaint passes over cost no cairo calls; cairo's own state is saved only by a
@@ -138,45 +155,12 @@ class Canvas {
   // Gives cairo the clips it has not seen yet and the current origin, before cairo draws.
   void prepareCairo();
 
-  cairo_surface_t* surface_;
-  cairo_t* cr_ = nullptr;
-  std::unique_ptr<detail::PixelTarget> pixels_;
+  // The image as pixman and cairo see it, and the masks kept between frames.
+  struct Targets;
+  std::unique_ptr<Targets> targets_;
   double devicePixelRatio_;
-  MaskCache& masks_;
   std::vector<State> states_;
   mutable std::optional<Offset> matrixOrigin_;  // the origin cairo's matrix holds, when known
-};
-
-// Masks made once and kept for later frames: blurred shadows by shape, size, elevation and
-// scale, filled outlines (icons) by their points and size in pixels, and round surfaces.
-class MaskCache {
- public:
-  MaskCache();
-  MaskCache(const MaskCache&) = delete;
-  MaskCache& operator=(const MaskCache&) = delete;
-  ~MaskCache();
-
-  struct Mask {
-    cairo_surface_t* surface = nullptr;  // 8-bit coverage, at the device pixel ratio
-    double margin = 0;  // logical px the mask extends beyond the shape on every side
-  };
-  const Mask& shadow(Size size, Shape shape, double elevation, double devicePixelRatio);
-  static void paint(cairo_t* cr, const Mask& mask, Rect area);
-  // An 8-bit coverage image `width` x `height` of `polygons` filled over all of it, their unit
-  // box `unitSize` stretched to the image; owned by the cache.
-  cairo_surface_t* polygons(std::span<const Polygon> polygons, double unitSize, int width,
-                            int height);
-  // An 8-bit coverage image of a circle of `radius` pixels centred at `centre` from its top left;
-  // owned by the cache, which keeps the few most recently made.
-  cairo_surface_t* circle(double radius, Offset centre);
-  // The elevation whose shadow is drawn for `elevation`: changes below it show nothing.
-  static double drawnElevation(double elevation);
-  // How far beyond its shape a shadow of `elevation` reaches.
-  static double extent(double elevation);
-
- private:
-  struct Entries;
-  std::unique_ptr<Entries> entries_;
 };
 
 }  // namespace brindel

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace brindel {
 
@@ -13,6 +12,7 @@ namespace brindel {
 // of every frame and the unit of comparison in tests.
 class Image {
  public:
+  // A side beyond 32,767 pixels, more than cairo draws into, makes an empty image.
   Image(int width, int height);
   static std::optional<Image> readPng(const std::string& path);
   // Copies are made on purpose only: a frame is large.
@@ -24,19 +24,29 @@ class Image {
   Image& operator=(const Image&) = delete;
   ~Image();
 
-  int width() const;
-  int height() const;
-  int stride() const;
-  std::uint32_t pixel(int x, int y) const;
-  const std::uint8_t* data() const;
-  cairo_surface_t* surface() const { return surface_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Bytes from one row to the next.
+  int stride() const { return stride_; }
+  std::uint32_t pixel(int x, int y) const {
+    return reinterpret_cast<const std::uint32_t*>(data() + static_cast<long>(y) * stride())[x];
+  }
+  const std::uint8_t* data() const { return pixels_.get(); }
+  // Pixels written here while a Canvas draws into the image may be drawn over unseen.
+  std::uint8_t* data() { return pixels_.get(); }
 
   // Returns false with the reason on stderr when the file cannot be written.
   bool writePng(const std::string& path) const;
 
  private:
-  explicit Image(cairo_surface_t* adopted);
-  cairo_surface_t* surface_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  int width_ = 0;
+  int height_ = 0;
+  int stride_ = 0;
+  // From calloc: a large frame's pages cost nothing until they are drawn on.
+  std::unique_ptr<std::uint8_t, Free> pixels_;
 };
 
 }  // namespace brindel

@@ -49,7 +49,7 @@ struct TextLayout {
   TextAlign align = TextAlign::start;
 };
 
-// Shapes with HarfBuzz and draws with cairo from the Roboto faces built into the program.
+// Shapes with HarfBuzz and draws through the canvas from the Roboto faces built into the program.
 // Shaped runs are cached by text and style, so an unchanged text is never shaped again.
 class TextEngine {
  public:
