@@ -40,17 +40,9 @@ Size Box::performLayout(const Constraints& constraints) {
   return child->layout(constraints);
 }
 
-namespace {
-
-bool intersects(Rect a, Rect b) {
-  return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
-}
-
-}  // namespace
-
 void Box::paintTree(Canvas& canvas) const {
   // Nothing of this subtree reaches the area being repainted.
-  if (!intersects(canvas.clipBounds(), subtreePaint_.shifted(offset_))) return;
+  if (!canvas.clipBounds().overlaps(subtreePaint_.shifted(offset_))) return;
   canvas.save();
   canvas.translate(offset_);
   if (clipsChildren()) canvas.clip(bounds());
@@ -246,16 +238,6 @@ void FocusRouter::forget(const Box* box) {
   if (focused_ == box) focused_ = nullptr;
 }
 
-namespace {
-
-Rect united(Rect a, Rect b) {
-  const double left = std::min(a.left, b.left);
-  const double top = std::min(a.top, b.top);
-  return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
-}
-
-}  // namespace
-
 void DamageTracker::add(Rect area) {
   if (!area.isEmpty()) areas_.push_back(area);
 }
@@ -264,7 +246,7 @@ Rect DamageTracker::visit(Box& box, Offset origin) {
   origin = origin + box.offset();
   box.damage_ = this;
   const Rect local = box.paintBounds();
-  const Rect now{origin.x + local.left, origin.y + local.top, local.width, local.height};
+  const Rect now = local.shifted(origin);
   if (box.needsPaint_ || box.paintedAt_ != now) {
     if (box.paintedAt_) add(*box.paintedAt_);
     add(now);
@@ -273,10 +255,7 @@ Rect DamageTracker::visit(Box& box, Offset origin) {
   box.paintedAt_ = now;
   Rect subtree = local;
   for (Box* child : box.children()) {
-    Rect below = visit(*child, origin);
-    below.left += child->offset().x;
-    below.top += child->offset().y;
-    subtree = subtree.isEmpty() ? below : below.isEmpty() ? subtree : united(subtree, below);
+    subtree = subtree.unite(visit(*child, origin).shifted(child->offset()));
   }
   box.subtreePaint_ = box.clipsChildren() ? local : subtree;
   return box.subtreePaint_;
@@ -287,12 +266,7 @@ std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
   std::vector<Rect> merged;
   for (const Rect& area : areas_) {
     const Rect clipped = area.intersect(window);
-    if (clipped.isEmpty()) continue;
-    // Whole pixels, so that edges are painted whole at any scale.
-    Rect r{std::floor(clipped.left), std::floor(clipped.top), 0, 0};
-    r.width = std::ceil(clipped.right()) - r.left;
-    r.height = std::ceil(clipped.bottom()) - r.top;
-    merged.push_back(r);
+    if (!clipped.isEmpty()) merged.push_back(clipped.roundedOut());
   }
   areas_.clear();
   // Overlapping rectangles become one, until none overlap.
@@ -300,8 +274,8 @@ std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
     again = false;
     for (std::size_t i = 0; i < merged.size() && !again; ++i) {
       for (std::size_t j = i + 1; j < merged.size() && !again; ++j) {
-        if (intersects(merged[i], merged[j])) {
-          merged[i] = united(merged[i], merged[j]);
+        if (merged[i].overlaps(merged[j])) {
+          merged[i] = merged[i].unite(merged[j]);
           merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
           again = true;
         }

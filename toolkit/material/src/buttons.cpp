@@ -22,21 +22,11 @@ class InkBox final : public Box {
   void paint(Canvas& canvas) const override { canvas.fillCircles(circles, ink); }
   // Where the ripples reach, so that a frame repaints no more of the button than they cover.
   Rect paintBounds() const override {
-    if (circles.empty()) return {};
-    double left = size().width, top = size().height, right = 0, bottom = 0;
-    for (const Circle& c : circles) {
-      // A pixel of margin for the anti-aliased edge, in whole logical pixels.
-      left = std::min(left, std::floor(c.centre.x - c.radius - 1));
-      top = std::min(top, std::floor(c.centre.y - c.radius - 1));
-      right = std::max(right, std::ceil(c.centre.x + c.radius + 1));
-      bottom = std::max(bottom, std::ceil(c.centre.y + c.radius + 1));
-    }
-    left = std::max(left, 0.0);
-    top = std::max(top, 0.0);
-    right = std::min(right, size().width);
-    bottom = std::min(bottom, size().height);
-    if (right <= left || bottom <= top) return {};
-    return {left, top, right - left, bottom - top};
+    Rect reach;
+    // A pixel of margin for the anti-aliased edge, in whole logical pixels.
+    for (const Circle& c : circles) reach = reach.unite(circlePixelBounds(c.centre, c.radius, 1));
+    const Rect inside = reach.intersect(bounds());
+    return inside.isEmpty() ? Rect{} : inside;
   }
 };
 

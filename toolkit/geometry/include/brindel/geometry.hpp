@@ -56,11 +56,40 @@ struct Rect {
     const double b = bottom() < other.bottom() ? bottom() : other.bottom();
     return {l, t, r > l ? r - l : 0, b > t ? b - t : 0};
   }
+  // Whether the two meet: each begins before the other ends, across and down.
+  constexpr bool overlaps(Rect other) const {
+    return left < other.right() && other.left < right() && top < other.bottom() &&
+           other.top < bottom();
+  }
+  // The smallest rectangle that covers both; an empty one covers nothing and leaves the other.
+  constexpr Rect unite(Rect other) const {
+    if (isEmpty()) return other;
+    if (other.isEmpty()) return *this;
+    const double l = std::min(left, other.left);
+    const double t = std::min(top, other.top);
+    return {l, t, std::max(right(), other.right()) - l, std::max(bottom(), other.bottom()) - t};
+  }
   constexpr Rect inflate(double by) const {
     return {left - by, top - by, width + 2 * by, height + 2 * by};
   }
+  // The smallest rectangle of whole pixels that covers this one, so that its edges are painted
+  // whole at any scale.
+  Rect roundedOut() const {
+    const double l = std::floor(left);
+    const double t = std::floor(top);
+    return {l, t, std::ceil(right()) - l, std::ceil(bottom()) - t};
+  }
   friend constexpr bool operator==(Rect, Rect) = default;
 };
+
+// The whole pixels that a circle's disc reaches, with `margin` more around it (a pixel for an
+// anti-aliased edge).
+inline Rect circlePixelBounds(Offset centre, double radius, double margin = 0) {
+  const double l = std::floor(centre.x - radius - margin);
+  const double t = std::floor(centre.y - radius - margin);
+  return {l, t, std::ceil(centre.x + radius + margin) - l,
+          std::ceil(centre.y + radius + margin) - t};
+}
 
 struct EdgeInsets {
   double left = 0;
