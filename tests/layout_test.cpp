@@ -131,7 +131,7 @@ TEST_F(LayoutCache, UnchangedTreeIsNotLaidOutAgain) {
 }
 
 TEST_F(LayoutCache, ASizeChangeLaysOutTheBoxAndItsAncestorsOnly) {
-  changing.update(changing.width, 30.0);
+  changing.setLayoutProperty(changing.width, 30.0);
   EXPECT_TRUE(root.needsLayout());
   root.layout(window);
   EXPECT_EQ(changing.size().width, 30);
@@ -147,7 +147,7 @@ TEST_F(LayoutCache, NewConstraintsLayOutAgain) {
 }
 
 TEST_F(LayoutCache, ALookChangeOnlyRepaints) {
-  changing.updatePaint(changing.color, Color::rgb(0xFF0000));
+  changing.setPaintProperty(changing.color, Color::rgb(0xFF0000));
   EXPECT_FALSE(root.needsLayout());
 }
 

@@ -67,7 +67,7 @@ class StatefulElement final : public BuildingElement {
 
 namespace {
 
-class LeafElement final : public Element {
+class BoxElement final : public Element {
  public:
   Box* box() const override { return box_.get(); }
   void visitChildren(const std::function<void(Element&)>& visit) const override {
@@ -75,15 +75,17 @@ class LeafElement final : public Element {
   }
 
  protected:
-  const LeafDescription& leaf() const { return static_cast<const LeafDescription&>(description()); }
+  const BoxDescription& boxDescription() const {
+    return static_cast<const BoxDescription&>(description());
+  }
   void onMount() override {
-    box_ = leaf().createBox(*this);
-    updateChildren(children_, leaf().children());
+    box_ = boxDescription().createBox(*this);
+    updateChildren(children_, boxDescription().children());
     childBoxChanged();
   }
   void onUpdate(const DescriptionPtr&) override {
-    leaf().updateBox(*box_, *this);
-    updateChildren(children_, leaf().children());
+    boxDescription().updateBox(*box_, *this);
+    updateChildren(children_, boxDescription().children());
     childBoxChanged();
   }
   void onUnmount() override {
@@ -129,8 +131,8 @@ std::unique_ptr<Element> StatefulDescription::createElement() const {
   return std::make_unique<StatefulElement>();
 }
 
-std::unique_ptr<Element> LeafDescription::createElement() const {
-  return std::make_unique<LeafElement>();
+std::unique_ptr<Element> BoxDescription::createElement() const {
+  return std::make_unique<BoxElement>();
 }
 
 Context& State::context() const { return *element_; }

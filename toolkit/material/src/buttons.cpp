@@ -30,7 +30,7 @@ class InkBox final : public Box {
   }
 };
 
-class Ink final : public LeafDescription {
+class Ink final : public BoxDescription {
  public:
   Ink(Color ink, std::vector<Circle> circles) : ink_(ink), circles_(std::move(circles)) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
@@ -38,8 +38,8 @@ class Ink final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& ink = static_cast<InkBox&>(box);
-    ink.updatePaint(ink.ink, ink_);
-    ink.updatePaint(ink.circles, circles_);
+    ink.setPaintProperty(ink.ink, ink_);
+    ink.setPaintProperty(ink.circles, circles_);
   }
 
  private:

@@ -38,9 +38,9 @@ class GlyphBox final : public Box {
   }
 };
 
-class GlyphLeaf final : public LeafDescription {
+class DrawnGlyph final : public BoxDescription {
  public:
-  GlyphLeaf(IconGlyph glyph, double size, Color color)
+  DrawnGlyph(IconGlyph glyph, double size, Color color)
       : glyph_(glyph), size_(size), color_(color) {}
   std::unique_ptr<Box> createBox(Context& context) const override {
     return updatedBox<GlyphBox>(context);
@@ -49,8 +49,8 @@ class GlyphLeaf final : public LeafDescription {
     auto& glyphBox = static_cast<GlyphBox&>(box);
     if (glyphBox.glyph.outlines.data() != glyph_.outlines.data()) glyphBox.markNeedsPaint();
     glyphBox.glyph = glyph_;
-    glyphBox.updatePaint(glyphBox.color, color_);
-    glyphBox.update(glyphBox.extent, size_);
+    glyphBox.setPaintProperty(glyphBox.color, color_);
+    glyphBox.setLayoutProperty(glyphBox.extent, size_);
   }
 
  private:
@@ -66,7 +66,7 @@ const IconGlyph icons::add{addOutlines};
 DescriptionPtr Icon::build(Context& context) const {
   const IconStyle* inherited = context.find<IconStyle>();
   const IconStyle style = inherited != nullptr ? *inherited : IconStyle{};
-  return make<GlyphLeaf>(glyph_, size_.value_or(style.size), color_.value_or(style.color));
+  return make<DrawnGlyph>(glyph_, size_.value_or(style.size), color_.value_or(style.color));
 }
 
 }  // namespace brindel

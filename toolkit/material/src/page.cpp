@@ -50,7 +50,7 @@ class PageLayoutBox final : public Box {
   bool clipsChildren() const override { return true; }
 };
 
-class PageLayout final : public LeafDescription {
+class PageLayout final : public BoxDescription {
  public:
   explicit PageLayout(const Page::Options& options)
       : parts_{options.body != nullptr, options.topAppBar != nullptr,
@@ -64,7 +64,7 @@ class PageLayout final : public LeafDescription {
     return updatedBox<PageLayoutBox>(context);
   }
   void updateBox(Box& box, Context&) const override {
-    box.update(static_cast<PageLayoutBox&>(box).parts, parts_);
+    box.setLayoutProperty(static_cast<PageLayoutBox&>(box).parts, parts_);
   }
   std::span<const DescriptionPtr> children() const override { return children_; }
 

@@ -67,7 +67,7 @@ class BubbleBox final : public Box {
   Rect bubble_;
 };
 
-class Bubble final : public LeafDescription {
+class Bubble final : public BoxDescription {
  public:
   Bubble(DescriptionPtr text, Color background, std::shared_ptr<const Target> target,
          double opacity)
@@ -80,9 +80,9 @@ class Bubble final : public LeafDescription {
   }
   void updateBox(Box& box, Context&) const override {
     auto& bubble = static_cast<BubbleBox&>(box);
-    bubble.updatePaint(bubble.background, background_);
-    bubble.update(bubble.target, target_);
-    bubble.updatePaint(bubble.opacity, opacity_);
+    bubble.setPaintProperty(bubble.background, background_);
+    bubble.setLayoutProperty(bubble.target, target_);
+    bubble.setPaintProperty(bubble.opacity, opacity_);
   }
   std::span<const DescriptionPtr> children() const override { return childIfAny(text_); }
 

@@ -123,30 +123,30 @@ std::unique_ptr<Box> Align::createBox(Context& context) const {
   return updatedBox<AlignBox>(context);
 }
 void Align::updateBox(Box& box, Context&) const {
-  box.update(as<AlignBox>(box).alignment, alignment_);
+  box.setLayoutProperty(as<AlignBox>(box).alignment, alignment_);
 }
 
 std::unique_ptr<Box> Column::createBox(Context& context) const {
   return updatedBox<ColumnBox>(context);
 }
 void Column::updateBox(Box& box, Context&) const {
-  box.update(as<ColumnBox>(box).main, options_.mainAxisAlignment);
-  box.update(as<ColumnBox>(box).cross, options_.crossAxisAlignment);
+  box.setLayoutProperty(as<ColumnBox>(box).main, options_.mainAxisAlignment);
+  box.setLayoutProperty(as<ColumnBox>(box).cross, options_.crossAxisAlignment);
 }
 
 std::unique_ptr<Box> Padding::createBox(Context& context) const {
   return updatedBox<PaddingBox>(context);
 }
 void Padding::updateBox(Box& box, Context&) const {
-  box.update(as<PaddingBox>(box).insets, insets_);
+  box.setLayoutProperty(as<PaddingBox>(box).insets, insets_);
 }
 
 std::unique_ptr<Box> Sized::createBox(Context& context) const {
   return updatedBox<SizedBox>(context);
 }
 void Sized::updateBox(Box& box, Context&) const {
-  box.update(as<SizedBox>(box).width, options_.width);
-  box.update(as<SizedBox>(box).height, options_.height);
+  box.setLayoutProperty(as<SizedBox>(box).width, options_.width);
+  box.setLayoutProperty(as<SizedBox>(box).height, options_.height);
 }
 
 std::unique_ptr<Box> Stack::createBox(Context&) const { return std::make_unique<StackBox>(); }

@@ -42,9 +42,9 @@ std::unique_ptr<Box> Surface::createBox(Context& context) const {
 
 void Surface::updateBox(Box& box, Context&) const {
   auto& surface = static_cast<SurfaceBox&>(box);
-  surface.updatePaint(surface.color, options_.color);
-  surface.updatePaint(surface.shape, options_.shape);
-  surface.updatePaint(surface.elevation, drawnShadowElevation(options_.elevation));
+  surface.setPaintProperty(surface.color, options_.color);
+  surface.setPaintProperty(surface.shape, options_.shape);
+  surface.setPaintProperty(surface.elevation, drawnShadowElevation(options_.elevation));
 }
 
 }  // namespace brindel

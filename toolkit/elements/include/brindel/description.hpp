@@ -57,7 +57,7 @@ class StatefulDescription : public Description {
 };
 
 // A description that becomes a box of the layout tree, with its children's boxes under it.
-class LeafDescription : public Description {
+class BoxDescription : public Description {
  public:
   using Description::Description;
   virtual std::unique_ptr<Box> createBox(Context& context) const = 0;

@@ -23,7 +23,7 @@ class Element : public Context {
   const Description& description() const { return *description_; }
   Element* parent() const { return parent_; }
   int depth() const { return depth_; }
-  // The box this element puts under its nearest leaf ancestor (its own, or its child's).
+  // The box this element puts under its nearest box-making ancestor (its own, or its child's).
   virtual Box* box() const = 0;
   virtual void visitChildren(const std::function<void(Element&)>& visit) const = 0;
 
@@ -50,7 +50,7 @@ class Element : public Context {
     dirty_ = false;
     performRebuild();
   }
-  // A box below changed identity; leaf elements re-collect their children's boxes.
+  // A box below changed identity; box-making elements re-collect their children's boxes.
   virtual void childBoxChanged();
   // The nearest element at or above this one that provides a value to those below it.
   virtual ProvideElement* providerForChildren() const { return nearestProvider_; }

@@ -42,14 +42,14 @@ class Box {
   // Sets a property that can change the box's size or its children's places; a changed value
   // makes the box lay out again, and so its ancestors, and repaint.
   template <class T, class V>
-  void update(T& property, V&& value) {
+  void setLayoutProperty(T& property, V&& value) {
     if (property == value) return;
     property = std::forward<V>(value);
     markNeedsLayout();
   }
   // Sets a property that only changes how the box looks; a changed value makes it repaint.
   template <class T, class V>
-  void updatePaint(T& property, V&& value) {
+  void setPaintProperty(T& property, V&& value) {
     if (property == value) return;
     property = std::forward<V>(value);
     needsPaint_ = true;

@@ -33,7 +33,7 @@ class Text final : public ComposedDescription {
 };
 
 // Text whose style is fully resolved: the box that measures, wraps and draws it.
-class Paragraph final : public LeafDescription {
+class Paragraph final : public BoxDescription {
  public:
   Paragraph(std::string text, TextStyle style, TextAlign align)
       : text_(std::move(text)), style_(std::move(style)), align_(align) {}
@@ -56,7 +56,7 @@ struct Alignment {
   friend constexpr bool operator==(Alignment, Alignment) = default;
 };
 
-class Align : public LeafDescription {
+class Align : public BoxDescription {
  public:
   Align(Alignment alignment, DescriptionPtr child)
       : alignment_(alignment), child_(std::move(child)) {}
@@ -78,7 +78,7 @@ class Centre final : public Align {
 enum class AxisAlignment { start, centre, end };
 
 // Children one above the other, as tall as allowed; the main axis is vertical.
-class Column final : public LeafDescription {
+class Column final : public BoxDescription {
  public:
   struct Options {
     AxisAlignment mainAxisAlignment = AxisAlignment::start;
@@ -94,7 +94,7 @@ class Column final : public LeafDescription {
   Options options_;
 };
 
-class Padding final : public LeafDescription {
+class Padding final : public BoxDescription {
  public:
   Padding(EdgeInsets insets, DescriptionPtr child) : insets_(insets), child_(std::move(child)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
@@ -107,7 +107,7 @@ class Padding final : public LeafDescription {
 };
 
 // Forces a width, a height or both on its child; a side left out follows the constraints.
-class Sized final : public LeafDescription {
+class Sized final : public BoxDescription {
  public:
   struct Options {
     std::optional<double> width{};
@@ -125,7 +125,7 @@ class Sized final : public LeafDescription {
 
 // A filled, optionally shadowed shape that clips what it holds. It takes pointer hits inside
 // its shape, so what lies under it does not.
-class Surface final : public LeafDescription {
+class Surface final : public BoxDescription {
  public:
   struct Options {
     Color color = colors::white;
@@ -146,7 +146,7 @@ class Surface final : public LeafDescription {
 // that a press dragged off and released elsewhere can be told apart from a tap. With a long-press
 // handler, a press held for longPressDelay is taken as a long press: other areas under the
 // pointer get their press cancelled, and its release reports `cancelled` here too.
-class PointerArea final : public LeafDescription {
+class PointerArea final : public BoxDescription {
  public:
   enum class Release { inside, outside, cancelled };
   struct Options {
@@ -170,7 +170,7 @@ class PointerArea final : public LeafDescription {
 
 // Keyboard focus for its child. A focusable Focus can be given focus by Tab; any Focus hears when
 // focus enters or leaves its subtree, and sees the keys that the focused box below it leaves.
-class Focus final : public LeafDescription {
+class Focus final : public BoxDescription {
  public:
   struct Options {
     bool focusable = false;
@@ -188,7 +188,7 @@ class Focus final : public LeafDescription {
 };
 
 // Children laid over each other: the first fills the space, the rest float above it in order.
-class Stack final : public LeafDescription {
+class Stack final : public BoxDescription {
  public:
   explicit Stack(DescriptionList children) : children_(std::move(children)) {}
   std::unique_ptr<Box> createBox(Context& context) const override;
