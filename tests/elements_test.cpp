@@ -4,6 +4,7 @@
 
 #include <brindel/headless.hpp>
 #include <brindel/widgets.hpp>
+#include <brindel/window_title.hpp>
 #include <map>
 
 using namespace brindel;
@@ -212,6 +213,16 @@ TEST_F(ElementTree, TheSameDescriptionIsNotBuiltAgain) {
   replace(provide(std::make_shared<const Value>(Value{2}), constant));
   EXPECT_EQ(log.builds["show"], 2) << "a changed value rebuilds those who looked it up";
   EXPECT_EQ(host->texts(), std::vector<std::string>{"value 2"});
+}
+
+TEST_F(ElementTree, TheWindowTitleIsTheOneTheTreeDeclares) {
+  mount(make<WindowTitle>("first", tracked("a")));
+  EXPECT_EQ(host->title(), "first");
+  replace(make<WindowTitle>("second", tracked("a")));
+  EXPECT_EQ(host->title(), "second");
+  EXPECT_EQ(log.events, std::vector<std::string>{"init a"}) << "naming the window keeps the rest";
+  replace(tracked("a"));
+  EXPECT_EQ(host->title(), "") << "nothing declared, no title";
 }
 
 using ElementTreeDeathTest = ElementTree;

@@ -156,7 +156,6 @@ const void* Element::findProvided(std::type_index type) {
 TextEngine& Element::text() { return scene_->text(); }
 Timers& Element::timers() { return scene_->timers(); }
 Animations& Element::animations() { return scene_->animations(); }
-void Element::setWindowTitle(const std::string& title) { scene_->setTitle(title); }
 
 Rect Element::globalBounds() const {
   const Box* b = box();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <brindel/element.hpp>
 #include <brindel/scene.hpp>
+#include <brindel/window_title.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -77,6 +78,25 @@ void Scene::dispatch(const PointerEvent& event) {
 
 void Scene::dispatch(const KeyEvent& event) {
   if (Box* box = root_->box()) focus_.dispatch(*box, event);
+}
+
+const std::string& Scene::title() const {
+  static const std::string untitled;
+  // Declared near the root, so the walk stops at the first element with more than one child or
+  // none; in an application that is a few steps.
+  for (const Element* at = root_.get(); at != nullptr;) {
+    if (const auto* declared = dynamic_cast<const WindowTitle*>(&at->description())) {
+      return declared->title();
+    }
+    const Element* only = nullptr;
+    int children = 0;
+    at->visitChildren([&](Element& child) {
+      only = &child;
+      ++children;
+    });
+    at = children == 1 ? only : nullptr;
+  }
+  return untitled;
 }
 
 std::optional<Milliseconds> Scene::sleepLimit() const {

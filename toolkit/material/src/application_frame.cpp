@@ -1,5 +1,6 @@
 #include <brindel/application_frame.hpp>
 #include <brindel/widgets.hpp>
+#include <brindel/window_title.hpp>
 
 namespace brindel {
 
@@ -15,9 +16,7 @@ const Locale& Locale::of(Context& context) {
   return provided != nullptr ? *provided : *fallbackLocale;
 }
 
-DescriptionPtr ApplicationFrame::build(Context& context) const {
-  // The title is the window's caption, which only the host can show.
-  context.setWindowTitle(options_.title);
+DescriptionPtr ApplicationFrame::build(Context&) const {
   std::shared_ptr<const Theme> theme =
       options_.theme ? options_.theme : Theme::fromSwatch(swatches::blue);
   // Without a locale override, the first supported locale is the one in effect.
@@ -27,9 +26,11 @@ DescriptionPtr ApplicationFrame::build(Context& context) const {
                                                  &options_.supportedLocales->front())
                  : fallbackLocale;
   auto bodyStyle = std::make_shared<const TextStyle>(theme->textStyles.bodyMedium);
-  return provide(
-      std::move(theme),
-      provide(std::move(locale), provide(std::move(bodyStyle), make<Overlay>(options_.home))));
+  // The title is the window's caption, which only the host shows.
+  return make<WindowTitle>(
+      options_.title,
+      provide(std::move(theme), provide(std::move(locale), provide(std::move(bodyStyle),
+                                                                   make<Overlay>(options_.home)))));
 }
 
 }  // namespace brindel

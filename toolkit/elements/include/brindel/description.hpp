@@ -122,7 +122,6 @@ class Context {
   virtual TextEngine& text() = 0;
   virtual Timers& timers() = 0;
   virtual Animations& animations() = 0;
-  virtual void setWindowTitle(const std::string& title) = 0;
   // Where this place's box was put by the last layout, in window coordinates.
   virtual Rect globalBounds() const = 0;
 

@@ -37,7 +37,6 @@ class Element : public Context {
   TextEngine& text() override;
   Timers& timers() override;
   Animations& animations() override;
-  void setWindowTitle(const std::string& title) override;
   Rect globalBounds() const override;
 
  protected:

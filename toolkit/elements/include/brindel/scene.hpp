@@ -44,7 +44,8 @@ class Scene {
   const Image& lastFrame() const { return image_; }
   // The window rectangles (logical px) the last frame painted; the rest is as before.
   const std::vector<Rect>& lastDamage() const { return damage_; }
-  const std::string& title() const { return title_; }
+  // The title the tree declares for the window (a WindowTitle above its first fork), or "".
+  const std::string& title() const;
   Size logicalSize() const { return logicalSize_; }
   double devicePixelRatio() const { return devicePixelRatio_; }
   Element& root() const { return *root_; }
@@ -56,7 +57,6 @@ class Scene {
   TextEngine& text() { return *text_; }
   Timers& timers() { return timers_; }
   Animations& animations() { return animations_; }
-  void setTitle(const std::string& title) { title_ = title; }
 
  private:
   void buildDirty();
@@ -73,7 +73,6 @@ class Scene {
   Size logicalSize_;
   double devicePixelRatio_;
   Image image_;
-  std::string title_;
   std::vector<Element*> dirty_;
   bool building_ = false;
   bool warnedTooLarge_ = false;

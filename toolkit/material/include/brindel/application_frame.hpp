@@ -19,8 +19,9 @@ struct Locale {
 
 using LocaleList = std::vector<Locale>;
 
-// The root of a Material application: names the window, provides the theme, the locale and the
-// default text style to everything below, and shows the home screen with an overlay above it.
+// The root of a Material application: declares the window's title, provides the theme, the
+// locale and the default text style to everything below, and shows the home screen with an
+// overlay above it.
 class ApplicationFrame final : public ComposedDescription {
  public:
   struct Options {
