@@ -113,7 +113,7 @@ TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
   host->advance(100ms);
   ASSERT_EQ(host->findText("Increment").size(), 1u);
   const Rect tip = host->findText("Increment").front();
-  const Rect button = *host->findTooltip("Increment");
+  const Rect button = *findTooltip(*host, "Increment");
   EXPECT_LT(tip.bottom(), button.top) << "no room below, so above the button";
   EXPECT_LE(tip.right(), 800);
   host->advance(Tooltip::fadeIn);

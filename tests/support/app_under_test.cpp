@@ -1,6 +1,7 @@
 #include "app_under_test.hpp"
 
 #include <brindel/buttons.hpp>
+#include <brindel/tooltip.hpp>
 
 int brindelDemoMain();
 
@@ -15,6 +16,16 @@ Offset buttonCentre(const HeadlessHost& host) {
   const auto buttons = host.findByType<FloatingActionButton>();
   if (buttons.size() != 1) failProgrammingError("expected exactly one floating action button");
   return buttons.front()->globalBounds().centre();
+}
+
+std::optional<Rect> findTooltip(const HeadlessHost& host, const std::string& message) {
+  for (Element* e : host.findAll([&](const Element& e) {
+         const auto* t = dynamic_cast<const Tooltip*>(&e.description());
+         return t != nullptr && t->options().message == message;
+       })) {
+    return e->globalBounds();
+  }
+  return std::nullopt;
 }
 
 }  // namespace brindel::testing

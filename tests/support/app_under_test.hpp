@@ -2,6 +2,8 @@
 
 #include <brindel/headless.hpp>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace brindel::testing {
 
@@ -11,5 +13,8 @@ std::unique_ptr<HeadlessHost> startApplication(Size size = {800, 600}, double de
 
 // The centre of the floating action button, where a user clicks it.
 Offset buttonCentre(const HeadlessHost& host);
+
+// Where the child of the tooltip with `message` is.
+std::optional<Rect> findTooltip(const HeadlessHost& host, const std::string& message);
 
 }  // namespace brindel::testing

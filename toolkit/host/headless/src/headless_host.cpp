@@ -1,5 +1,4 @@
 #include <brindel/headless.hpp>
-#include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
 #include <iostream>
 
@@ -109,16 +108,6 @@ std::vector<Rect> HeadlessHost::findText(const std::string& text) const {
     rects.push_back(e->globalBounds());
   }
   return rects;
-}
-
-std::optional<Rect> HeadlessHost::findTooltip(const std::string& message) const {
-  for (Element* e : findAll([&](const Element& e) {
-         const auto* t = dynamic_cast<const Tooltip*>(&e.description());
-         return t != nullptr && t->options().message == message;
-       })) {
-    return e->globalBounds();
-  }
-  return std::nullopt;
 }
 
 std::vector<std::string> HeadlessHost::texts() const {

@@ -52,7 +52,6 @@ class HeadlessHost {
   }
   // Window rectangles of the drawn texts equal to `text`.
   std::vector<Rect> findText(const std::string& text) const;
-  std::optional<Rect> findTooltip(const std::string& message) const;
   std::vector<std::string> texts() const;
 
   const Image& frame() const { return scene_->lastFrame(); }
