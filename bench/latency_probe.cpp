@@ -265,6 +265,12 @@ int main(int argc, char** argv) {
   XTranslateCoordinates(dpy, window, root, buttonX, buttonY, &screenX, &screenY, &child);
 
   Probe probe(dpy, window, damageEvent);
+  // From elsewhere in the window: a pointer already resting where the button appears under it
+  // would make no motion, and the program would see no hover begin.
+  XTestFakeMotionEvent(dpy, DefaultScreen(dpy), screenX - buttonX + width / 2,
+                       screenY - buttonY + height / 4, CurrentTime);
+  XFlush(dpy);
+  probe.idleUntil(Clock::now() + milliseconds(100));
   XTestFakeMotionEvent(dpy, DefaultScreen(dpy), screenX, screenY, CurrentTime);
   XFlush(dpy);
   // At least the tooltip's delay and fade before the quiet spell may count.
@@ -319,7 +325,9 @@ int main(int argc, char** argv) {
     if (!shown) ++releaseTimeouts;
     probe.idleUntil(released + gap);
   }
-  probe.drain();
+  // Leaves the program at rest, as it found it, for whatever comes next.
+  const Clock::time_point lastClick = Clock::now();
+  const bool rested = probe.settle(options.quiet, milliseconds(15000));
 
   if (!options.samples.empty()) {
     std::ofstream out(options.samples, std::ios::app);
@@ -337,5 +345,7 @@ int main(int argc, char** argv) {
   std::printf("release_median_ms %.2f\n", median(releases));
   std::printf("release_p95_ms %.2f\n", percentile95(releases));
   std::printf("release_timeouts %d\n", releaseTimeouts);
+  if (!rested) fail("the window was still being drawn on 15 s after the last click");
+  std::printf("at_rest_after_ms %.0f\n", ms(probe.lastDrawing() - lastClick));
   return 0;
 }

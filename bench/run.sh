@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Whole-process figures for build/brindel-demo against build/bench/bare-baseline (the same screen
 # on the bare libraries), measured interleaved in one run under Xvfb: time to first frame, peak
-# resident memory, process CPU and wake-ups per click over 200 clicks, and CPU and wake-ups while
-# idle.
+# resident memory, process CPU and wake-ups per click over 200 clicks, CPU and wake-ups while
+# idle, and input latency: from a press to the first drawing, and from a release to the new count
+# shown, over paced clicks (bench/latency_probe.cpp).
 # Prints a table with the ratios and writes docs/bench.png.
-#   bash bench/run.sh [ROUNDS]      (after bash tools/test.sh, or a build of both targets)
+#   bash bench/run.sh [ROUNDS]      (after bash tools/test.sh, or a build of the three targets)
+# BRINDEL_BUILD names another build folder than build/; BRINDEL_LATENCY_RUNS (3) and
+# BRINDEL_LATENCY_CLICKS (100) size the latency runs; BRINDEL_BENCH_PLOT puts the plot elsewhere.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-15}
-ours=$root/build/brindel-demo
-bare=$root/build/bench/bare-baseline
+build=${BRINDEL_BUILD:-$root/build}
+ours=$build/brindel-demo
+bare=$build/bench/bare-baseline
+probe=$build/bench/latency-probe
+latency_runs=${BRINDEL_LATENCY_RUNS:-3}
+latency_clicks=${BRINDEL_LATENCY_CLICKS:-100}
+plot=${BRINDEL_BENCH_PLOT:-$root/docs/bench.png}
 work=$(mktemp -d)
-[ -x "$ours" ] && [ -x "$bare" ] ||
-  cmake --build "$root/build" --target brindel-demo bare-baseline >/dev/null
+[ -x "$ours" ] && [ -x "$bare" ] && [ -x "$probe" ] ||
+  cmake --build "$build" --target brindel-demo bare-baseline latency-probe >/dev/null
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 start_xvfb 1280x1024x24 "/dev/null"
@@ -23,6 +31,22 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 cpu_ns() {
   [ -e "/proc/$1/schedstat" ] || { echo "the program ended early: $(cat "$work"/*.log)" >&2; exit 1; }
   awk '{print $1}' "/proc/$1/schedstat"
+}
+# Ends a program with SIGTERM; one that outlives it by 10 s is reported and killed, so that a run
+# cannot hang on it.
+stop() {
+  local pid=$1 name=$2
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "note: $name was still running 10 s after SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+  running=""
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v+n}' "/proc/$1/status"; }
@@ -55,9 +79,24 @@ clicks() {
   sleep 5
   t1=$(ticks "$pid") w1=$(wakeups "$pid")
   echo "$((t1 - t0)) $((w1 - w0))" >>"$work/idle_$name"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  running=""
+  stop "$pid" "$name"
+}
+
+# Input latency over paced clicks, every run with its own seed and both programs with the same.
+# The bare program draws nothing for a press unless asked to shade its button.
+latency() {
+  local program=$1 name=$2 caption=$3 seed=$4 pid report
+  BRINDEL_SHADE_PRESSED=1 "$program" >"$work/$name.log" 2>&1 &
+  pid=$!
+  running=$pid
+  wait_for_window "$caption" "$pid" "$work/$name.log"
+  report=$("$probe" --name "$caption" --clicks "$latency_clicks" --seed "$seed" \
+    --samples "$work/latency_$name") || fail "latency-probe failed on $name"
+  kill -0 "$pid" 2>/dev/null || fail "$name ended during the clicks: $(cat "$work/$name.log")"
+  # Timeouts, and drawings while nothing happened, which would pass for answers to clicks.
+  echo "$report" | awk '/_timeouts/ {t[$1] = $2} /^idle_drawings/ {i = $2}
+    END {print t["press_timeouts"] + 0, t["release_timeouts"] + 0, i + 0}' >>"$work/checks_$name"
+  stop "$pid" "$name"
 }
 
 for _ in $(seq "$rounds"); do
@@ -67,6 +106,10 @@ done
 for _ in 1 2 3 4 5; do
   clicks "$ours" ours "Brindel Demo"
   clicks "$bare" bare "Bare Baseline"
+done
+for run in $(seq "$latency_runs"); do
+  latency "$ours" ours "Brindel Demo" "$run"
+  latency "$bare" bare "Bare Baseline" "$run"
 done
 
 figure() { awk "{print \$$2}" "$work/$1" | median; }
@@ -81,7 +124,23 @@ fastest() { sort -n "$work/$1" | head -n 1 | cut -d ' ' -f 1; }
 best_ours=$(fastest click_ours) best_bare=$(fastest click_bare)
 idle_ours=$(figure idle_ours 1) idle_bare=$(figure idle_bare 1)
 wake_ours=$(figure idle_ours 2) wake_bare=$(figure idle_bare 2)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (b > 0 ? "%.2f" : "-"), a / b}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a != "-" && b > 0 ? "%.2f" : "-"), a / b}'; }
+# Latency figures pool every run's clicks; the 95th percentile is by nearest rank.
+samples() { awk -v k="$2" '$1 == k {print $2}' "$work/latency_$1" 2>/dev/null | sort -n; }
+lat_median() {
+  samples "$1" "$2" | awk '{v[NR]=$1} END {if (!NR) print "-"; else printf "%.2f",
+    (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
+}
+lat_p95() {
+  samples "$1" "$2" | awk '{v[NR]=$1} END {r = int(0.95 * NR); if (r < 0.95 * NR) r++;
+    if (!NR) print "-"; else printf "%.2f", v[r]}'
+}
+press_ours=$(lat_median ours press) press_bare=$(lat_median bare press)
+press95_ours=$(lat_p95 ours press) press95_bare=$(lat_p95 bare press)
+release_ours=$(lat_median ours release) release_bare=$(lat_median bare release)
+release95_ours=$(lat_p95 ours release) release95_bare=$(lat_p95 bare release)
+checks() { awk '{p += $1; r += $2; i += $3} END {printf "%d / %d / %d", p, r, i}' "$work/checks_$1"; }
+checks_ours=$(checks ours) checks_bare=$(checks bare)
 
 cat <<TABLE
 | figure (median) | brindel-demo | bare libraries | ratio | goal |
@@ -93,6 +152,11 @@ cat <<TABLE
 | wake-ups per click | $woken_ours | $woken_bare | $(ratio "$woken_ours" "$woken_bare") | |
 | CPU ticks while idle for 5 s | $idle_ours | $idle_bare | | 0 |
 | wake-ups while idle for 5 s | $wake_ours | $wake_bare | | 0 |
+| press to first drawing, ms (median) | $press_ours | $press_bare | $(ratio "$press_ours" "$press_bare") | at most 2 |
+| press to first drawing, ms (95th percentile) | $press95_ours | $press95_bare | $(ratio "$press95_ours" "$press95_bare") | at most 16 ms |
+| release to new count, ms (median) | $release_ours | $release_bare | $(ratio "$release_ours" "$release_bare") | at most 2 |
+| release to new count, ms (95th percentile) | $release95_ours | $release95_bare | $(ratio "$release95_ours" "$release95_bare") | at most 16 ms |
+| timeouts (press / release) / drawings while idle, of $((latency_runs * latency_clicks)) clicks | $checks_ours | $checks_bare | | 0 / 0 / 0 |
 TABLE
 
 # A small bar chart of the three ratios against their goals.
@@ -113,5 +177,5 @@ for i in 0 1 2; do
 done
 convert -size 520x200 xc:white -font "$font" -pointsize 14 \
   -fill black -annotate +10+22 "brindel-demo / bare libraries (red: goal)" \
-  -fill '#BDBDBD' -draw "rectangle 349,30 350,190" "${bars[@]}" "$root/docs/bench.png"
-echo "plot: docs/bench.png"
+  -fill '#BDBDBD' -draw "rectangle 349,30 350,190" "${bars[@]}" "$plot"
+echo "plot: $plot"
