@@ -9,10 +9,150 @@
 #include <tuple>
 #include <vector>
 
+#include "checks.hpp"
+#include "kernels.hpp"
 #include "path.hpp"
 #include "pixels.hpp"
 
 namespace brindel {
+
+namespace {
+
+detail::CoverageImage coverageOf(cairo_surface_t* a8) {
+  return {cairo_image_surface_get_data(a8), cairo_image_surface_get_width(a8),
+          cairo_image_surface_get_height(a8), cairo_image_surface_get_stride(a8)};
+}
+
+std::uint8_t* rowOf(detail::CoverageImage image, int y) {
+  return image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
+}
+
+// One pass of a running-sum box blur of `radius` over `lines` lines of `length` pixels, pixel
+// `i` of line `l` at `l * lineStep + i * step`.
+void blurLines(std::uint8_t* pixels, int lines, int length, std::ptrdiff_t lineStep,
+               std::ptrdiff_t step, int radius) {
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(length));
+  const int window = 2 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    std::uint8_t* base = pixels + l * lineStep;
+    for (int i = 0; i < length; ++i) line[i] = base[i * step];
+    auto at = [&](int i) { return (i < 0 || i >= length) ? 0 : line[i]; };
+    int sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += at(i);
+    for (int i = 0; i < length; ++i) {
+      base[i * step] = static_cast<std::uint8_t>(sum / window);
+      sum += at(i + radius + 1) - at(i - radius);
+    }
+  }
+}
+
+// The widest box ByWidth divides by exactly.
+constexpr int widestExactBox = 4000;
+
+// Division by a box's width as a multiplication, exact while sum * width < 2^32: a sum is at most
+// 255 * width, so for boxes up to 4,000 pixels wide. Dividing is by far the dearest step of a
+// blur, and integer division does not vectorise.
+class ByWidth {
+ public:
+  explicit ByWidth(int width) : factor_((std::uint64_t{1} << 32) / width + 1) {
+    detail::require(width > 0 && width <= widestExactBox,
+                    "a box blur wider than 4,000 pixels would divide inexactly by multiplying; "
+                    "blur with the plain kernel, or in smaller steps");
+  }
+  std::uint8_t operator()(std::uint32_t sum) const {
+    return static_cast<std::uint8_t>((sum * factor_) >> 32);
+  }
+
+ private:
+  std::uint64_t factor_;
+};
+
+// One pass of a running-sum box blur of `radius` along the rows of `in`, into `out`.
+void blurRows(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
+              const ByWidth& divide) {
+  // A row between `radius` zeros on either side.
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(w + 2 * radius), 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(y) * stride;
+    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
+    std::copy(from, from + w, line.begin() + radius);
+    std::uint32_t sum = 0;
+    for (int i = 0; i < 2 * radius; ++i) sum += line[i];
+    for (int x = 0; x < w; ++x) {
+      sum += line[x + 2 * radius];
+      to[x] = divide(sum);
+      sum -= line[x];
+    }
+  }
+}
+
+// The same along the columns, all of them a row at a time, which keeps to the rows in memory.
+void blurColumns(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
+                 const ByWidth& divide) {
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w), 0);
+  auto add = [&](int y, int sign) {
+    const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x) sums[x] += static_cast<std::uint32_t>(sign * row[x]);
+  };
+  for (int y = 0; y < std::min(radius, h); ++y) add(y, 1);
+  for (int y = 0; y < h; ++y) {
+    if (y + radius < h) add(y + radius, 1);
+    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < w; ++x) to[x] = divide(sums[x]);
+    if (y - radius >= 0) add(y - radius, -1);
+  }
+}
+
+}  // namespace
+
+void detail::plain::boxBlur(CoverageImage image, int radius) {
+  for (int pass = 0; pass < 3; ++pass) {
+    blurLines(image.pixels, image.height, image.width, image.stride, 1, radius);
+    blurLines(image.pixels, image.width, image.height, 1, image.stride, radius);
+  }
+}
+
+void detail::fast::boxBlur(CoverageImage image, int radius) {
+  const ByWidth divide(2 * radius + 1);
+  std::vector<std::uint8_t> between(static_cast<std::size_t>(image.stride) *
+                                    static_cast<std::size_t>(image.height));
+  for (int pass = 0; pass < 3; ++pass) {
+    blurRows(image.pixels, between.data(), image.width, image.height, image.stride, radius, divide);
+    blurColumns(between.data(), image.pixels, image.width, image.height, image.stride, radius,
+                divide);
+  }
+}
+
+namespace {
+
+// A shadow layer laid over the coverage below, `round` taking each pixel's new coverage (0 to
+// 255, never negative) to the nearest whole step, halves up.
+template <typename Round>
+void addLayer(detail::CoverageImage image, const float* across, const float* down, float opacity,
+              Round round) {
+  for (int y = 0; y < image.height; ++y) {
+    std::uint8_t* row = rowOf(image, y);
+    for (int x = 0; x < image.width; ++x) {
+      const float layer = across[x] * down[y] * opacity;
+      const float below = row[x] / 255.0f;
+      row[x] = static_cast<std::uint8_t>(round((below + layer * (1 - below)) * 255));
+    }
+  }
+}
+
+}  // namespace
+
+void detail::plain::addShadowLayer(CoverageImage image, const float* across, const float* down,
+                                   float opacity) {
+  addLayer(image, across, down, opacity, [](float value) { return std::lround(value); });
+}
+
+// Without lround's call the loop vectorises: a float below 256 and a half add up exactly as
+// doubles, so truncating the sum rounds as lround does.
+void detail::fast::addShadowLayer(CoverageImage image, const float* across, const float* down,
+                                  float opacity) {
+  addLayer(image, across, down, opacity, [](float value) { return double{value} + 0.5; });
+}
 
 namespace {
 
@@ -90,72 +230,11 @@ std::vector<float> blurredSpan(int length, double from, double to, double sigma)
 // the whole mask (the top app bar's is as wide as the window).
 void rectangleShadow(cairo_surface_t* a8, Rect area, double sigma, double opacity, double scale) {
   cairo_surface_flush(a8);
-  const int w = cairo_image_surface_get_width(a8);
-  const int h = cairo_image_surface_get_height(a8);
-  const int stride = cairo_image_surface_get_stride(a8);
-  std::uint8_t* data = cairo_image_surface_get_data(a8);
-  const auto across = blurredSpan(w, area.left * scale, area.right() * scale, sigma);
-  const auto down = blurredSpan(h, area.top * scale, area.bottom() * scale, sigma);
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const float layer = across[x] * down[y] * static_cast<float>(opacity);
-      const float below = row[x] / 255.0f;
-      // Rounds halves up, as std::lround does for what is never negative, without its call.
-      row[x] = static_cast<std::uint8_t>(double{(below + layer * (1 - below)) * 255} + 0.5);
-    }
-  }
+  const detail::CoverageImage image = coverageOf(a8);
+  const auto across = blurredSpan(image.width, area.left * scale, area.right() * scale, sigma);
+  const auto down = blurredSpan(image.height, area.top * scale, area.bottom() * scale, sigma);
+  detail::fast::addShadowLayer(image, across.data(), down.data(), static_cast<float>(opacity));
   cairo_surface_mark_dirty(a8);
-}
-
-// Division by a box's width as a multiplication, exact while sum * width < 2^32: a sum is at most
-// 255 * width, so for boxes narrower than 4,000 pixels. Dividing is by far the dearest step of a
-// blur.
-class ByWidth {
- public:
-  explicit ByWidth(int width) : factor_((std::uint64_t{1} << 32) / width + 1) {}
-  std::uint8_t operator()(std::uint32_t sum) const {
-    return static_cast<std::uint8_t>((sum * factor_) >> 32);
-  }
-
- private:
-  std::uint64_t factor_;
-};
-
-// One pass of a running-sum box blur of `radius` along the rows of `in`, into `out`.
-void blurRows(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
-              const ByWidth& divide) {
-  // A row between `radius` zeros on either side.
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(w + 2 * radius), 0);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(y) * stride;
-    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
-    std::copy(from, from + w, line.begin() + radius);
-    std::uint32_t sum = 0;
-    for (int i = 0; i < 2 * radius; ++i) sum += line[i];
-    for (int x = 0; x < w; ++x) {
-      sum += line[x + 2 * radius];
-      to[x] = divide(sum);
-      sum -= line[x];
-    }
-  }
-}
-
-// The same along the columns, all of them a row at a time, which keeps to the rows in memory.
-void blurColumns(const std::uint8_t* in, std::uint8_t* out, int w, int h, int stride, int radius,
-                 const ByWidth& divide) {
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w), 0);
-  auto add = [&](int y, int sign) {
-    const std::uint8_t* row = in + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < w; ++x) sums[x] += static_cast<std::uint32_t>(sign * row[x]);
-  };
-  for (int y = 0; y < std::min(radius, h); ++y) add(y, 1);
-  for (int y = 0; y < h; ++y) {
-    if (y + radius < h) add(y + radius, 1);
-    std::uint8_t* to = out + static_cast<std::ptrdiff_t>(y) * stride;
-    for (int x = 0; x < w; ++x) to[x] = divide(sums[x]);
-    if (y - radius >= 0) add(y - radius, -1);
-  }
 }
 
 // Three box blurs approximate a Gaussian of the given standard deviation.
@@ -164,16 +243,7 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
   const int radius = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
   if (radius <= 0) return;
   cairo_surface_flush(a8);
-  const int w = cairo_image_surface_get_width(a8);
-  const int h = cairo_image_surface_get_height(a8);
-  const int stride = cairo_image_surface_get_stride(a8);
-  std::uint8_t* data = cairo_image_surface_get_data(a8);
-  const ByWidth divide(2 * radius + 1);
-  std::vector<std::uint8_t> between(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-  for (int pass = 0; pass < 3; ++pass) {
-    blurRows(data, between.data(), w, h, stride, radius, divide);
-    blurColumns(between.data(), data, w, h, stride, radius, divide);
-  }
+  detail::fast::boxBlur(coverageOf(a8), radius);
   cairo_surface_mark_dirty(a8);
 }
 
@@ -220,6 +290,9 @@ struct detail::MaskCache::Entries {
 };
 
 cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
+  require(radius > 0 && radius < circleRadiusLimit,
+          "a circle cached as a mask must have a radius above 0 and under 1,024 pixels; draw "
+          "larger ones from each pixel's distance to the edge (fillCircles)");
   for (const Entries::Round& round : entries_->rounds) {
     if (round.radius == radius && round.centre == centre) return round.mask;
   }
@@ -232,8 +305,9 @@ cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_surface_flush(mask);
   const detail::PixelCircle shape{centre.x, centre.y, radius};
-  detail::coverCircles(cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask),
-                       {0, 0, width, height}, {&shape, 1}, 1, std::nullopt);
+  detail::fast::coverCircles(cairo_image_surface_get_data(mask),
+                             cairo_image_surface_get_stride(mask), {0, 0, width, height},
+                             {&shape, 1}, 1, std::nullopt);
   cairo_surface_mark_dirty(mask);
   entries_->rounds.push_back({radius, centre, mask});
   return mask;

@@ -9,6 +9,9 @@
 #include <numbers>
 #include <vector>
 
+#include "checks.hpp"
+#include "kernels.hpp"
+
 namespace brindel::detail {
 
 namespace {
@@ -41,12 +44,29 @@ int firstCentreAfter(double x, Span limit) {
   return std::clamp(truncated - (truncated > near ? 1 : 0) + 1, limit.from, limit.to);
 }
 
-// Of the pixel whose centre lies `distance` from a circle's centre, the part the circle covers;
-// `cap` is at most 1, and less for a circle smaller than a pixel, which covers no more than its
-// area. Single precision: coverage needs no more, and its square root is the quicker one.
-float coverage(float distance, float radius, float cap) {
-  return std::clamp(radius + 0.5f - distance, 0.0f, cap);
-}
+// A circle as its coverage of pixels is worked out: in single precision, which coverage needs no
+// more than, and whose square root is the quicker one.
+struct CoverageCircle {
+  explicit CoverageCircle(const PixelCircle& c)
+      : x(c.x),
+        y(c.y),
+        radius(static_cast<float>(c.radius)),
+        cap(std::min(1.0f, std::numbers::pi_v<float> * radius * radius)) {}
+
+  // Of row `row`, how far its pixels' centres lie below the circle's.
+  float down(int row) const { return static_cast<float>(row + 0.5 - y); }
+  // Of the pixel in column `column` of a row `dy` below the centre, the part the circle covers.
+  float coverage(int column, float dy) const {
+    const auto dx = static_cast<float>(column + 0.5 - x);
+    return std::clamp(radius + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, cap);
+  }
+
+  double x;
+  double y;
+  float radius;
+  // At most 1, and less for a circle smaller than a pixel, which covers no more than its area.
+  float cap;
+};
 
 // Where a circle touches row `y` at all (`outer`), and the part of that it covers whole
 // (`inner`, which is empty at outer.to when it covers no pixel whole).
@@ -55,15 +75,21 @@ struct RowSpans {
   Span inner;
 };
 
+// Both spans are found a pixel generously: the pixels within a pixel of the edge, on either
+// side, have their coverage worked out as every edge pixel's is. The spans come from double
+// precision and coverage from single, and so a pixel left out must be one whose coverage is
+// nothing and a pixel taken as covered whole one whose coverage is whole, as the plain kernel
+// finds pixel by pixel. The rounding this allows for is far below a pixel for any circle a frame
+// holds (radii under a million pixels).
 std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
   const double dy = y + 0.5 - c.y;
-  const double reach = c.radius + 0.5;
+  const double reach = c.radius + 1.5;
   if (dy * dy >= reach * reach) return std::nullopt;
   const double halfOuter = std::sqrt(static_cast<float>(reach * reach - dy * dy));
   const Span outer{firstCentreFrom(c.x - halfOuter, limit),
                    firstCentreAfter(c.x + halfOuter, limit)};
   if (outer.from >= outer.to) return std::nullopt;
-  const double whole = c.radius - 0.5;
+  const double whole = c.radius - 1.5;
   if (whole <= 0 || dy * dy >= whole * whole) return RowSpans{outer, {outer.to, outer.to}};
   const double halfInner = std::sqrt(static_cast<float>(whole * whole - dy * dy));
   Span inner{firstCentreFrom(c.x - halfInner, outer), firstCentreAfter(c.x + halfInner, outer)};
@@ -83,18 +109,23 @@ template <typename F>
 void forEachCovered(const PixelCircle& c, int y, Span limit, F&& f) {
   const std::optional<RowSpans> spans = rowSpans(c, y, limit);
   if (!spans) return;
-  const auto dy = static_cast<float>(y + 0.5 - c.y);
-  const auto radius = static_cast<float>(c.radius);
-  const float cap = std::min(1.0f, std::numbers::pi_v<float> * radius * radius);
+  const CoverageCircle circle(c);
+  const float dy = circle.down(y);
   auto edge = [&](int from, int to) {
-    for (int x = from; x < to; ++x) {
-      const auto dx = static_cast<float>(x + 0.5 - c.x);
-      f(x, coverage(std::sqrt(dx * dx + dy * dy), radius, cap));
-    }
+    for (int x = from; x < to; ++x) f(x, circle.coverage(x, dy));
   };
   edge(spans->outer.from, spans->inner.from);
+  // Here pixels lie more than a pixel inside the edge of a circle larger than a pixel: covered
+  // whole, as their coverage would say.
   for (int x = spans->inner.from; x < spans->inner.to; ++x) f(x, 1.0f);
   edge(spans->inner.to, spans->outer.to);
+}
+
+// The mask's rows must each hold a row of `bounds`.
+void requireRowsFit(int stride, PixelBounds bounds) {
+  require(stride >= bounds.right - bounds.left,
+          "a coverage mask's rows are shorter than the bounds it covers; give the mask a stride "
+          "of at least the bounds' width");
 }
 
 PixelBounds reachOf(const PixelCircle& c) {
@@ -289,9 +320,33 @@ void coverRow(std::uint8_t* row, const float* shown, int y, Span columns,
 
 }  // namespace
 
-void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
-                  std::span<const PixelCircle> circles, double alpha,
-                  const std::optional<PixelCircle>& clip) {
+void plain::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+                         std::span<const PixelCircle> circles, double alpha,
+                         const std::optional<PixelCircle>& clip) {
+  requireRowsFit(stride, bounds);
+  std::vector<CoverageCircle> covering;
+  for (const PixelCircle& c : circles) covering.emplace_back(c);
+  std::optional<CoverageCircle> clipping;
+  if (clip) clipping.emplace(*clip);
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    std::uint8_t* row = mask + static_cast<std::ptrdiff_t>(y - bounds.top) * stride;
+    for (int x = bounds.left; x < bounds.right; ++x) {
+      // How much of what lies below shows through, circle after circle in their order.
+      float shown = 1;
+      for (std::size_t i = 0; i < circles.size(); ++i) {
+        const auto opacity = static_cast<float>(alpha * circles[i].opacity);
+        shown *= 1 - opacity * covering[i].coverage(x, covering[i].down(y));
+      }
+      const float clipped = clipping ? clipping->coverage(x, clipping->down(y)) : 1.0f;
+      row[x - bounds.left] = static_cast<std::uint8_t>((1 - shown) * clipped * 255 + 0.5f);
+    }
+  }
+}
+
+void fast::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+                        std::span<const PixelCircle> circles, double alpha,
+                        const std::optional<PixelCircle>& clip) {
+  requireRowsFit(stride, bounds);
   const int width = bounds.right - bounds.left;
   const Span columns{bounds.left, bounds.right};
   // Bands of rows bound the memory a large circle needs.
@@ -324,7 +379,7 @@ void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelC
   const int stride = (width + 3) & ~3;
   std::vector<std::uint8_t> mask(static_cast<std::size_t>(stride) *
                                  static_cast<std::size_t>(height));
-  coverCircles(mask.data(), stride, bounds, circles, color.alpha(), clip);
+  fast::coverCircles(mask.data(), stride, bounds, circles, color.alpha(), clip);
   // The colour's own alpha is in the coverage already.
   pixman_image_t* coverage = pixman_image_create_bits(
       PIXMAN_a8, width, height, reinterpret_cast<std::uint32_t*>(mask.data()), stride);

@@ -83,12 +83,6 @@ PixelBounds boundsOf(const PlacedCoverage& placed);
 void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
                     Color color);
 
-// Writes into the 8-bit `mask` (its first pixel is the top left of `bounds`) the coverage of
-// `bounds` by the circles, each at `alpha` times its opacity, and only inside `clip` when given.
-void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
-                  std::span<const PixelCircle> circles, double alpha,
-                  const std::optional<PixelCircle>& clip);
-
 // Composites `color` over the pixels of `target` inside `bounds` where the circles cover them
 // (each at its opacity, in order), and only inside `clip` when given. Coverage comes from each
 // pixel's distance to the edge, which for circles is both exact and far cheaper than flattening
