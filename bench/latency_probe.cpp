@@ -301,6 +301,8 @@ int main(int argc, char** argv) {
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     const Clock::time_point pressed = Clock::now();
     XFlush(dpy);
+    // While the program animates, a frame it began just before the press reached it may still
+    // be drawn after: a fraction of a millisecond in each 16, so a rare sample too short.
     if (auto drawing = probe.nextDrawing(pressed + options.timeout, pressSerial)) {
       presses.push_back(ms(drawing->at - pressed));
     } else {

@@ -25,7 +25,9 @@ work=$(mktemp -d)
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 start_xvfb 1280x1024x24 "/dev/null"
 running=""
-trap 'kill $running 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+# errexit holds in the trap too: with no program running, a bare kill would fail and end the
+# trap before the server and the scratch folder are gone.
+trap '[ -z "$running" ] || kill "$running" 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'; }
 cpu_ns() {
