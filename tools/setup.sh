@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev
+  libxtst-dev libxdamage-dev
   fonts-roboto-unhinted
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool x11-utils imagemagick bc
