@@ -44,9 +44,9 @@ void Press(benchmark::State& state) {
     host->clock().set(host->clock().now() + 400ms);
     allocationsBefore = allocations.load();
     state.ResumeTiming();
-    host->scene().dispatch({PointerEvent::Phase::down, centre});
-    host->scene().dispatch({PointerEvent::Phase::up, centre});
-    host->scene().renderFrame();
+    host->loop().dispatch({PointerEvent::Phase::down, centre});
+    host->loop().dispatch({PointerEvent::Phase::up, centre});
+    host->loop().renderFrame();
     state.PauseTiming();
     state.counters["allocations"] = double(allocations.load() - allocationsBefore);
     state.ResumeTiming();
@@ -63,12 +63,12 @@ void RippleFrame(benchmark::State& state) {
   for (auto _ : state) {
     if (frame++ % 12 == 0) {
       state.PauseTiming();
-      host->scene().dispatch({PointerEvent::Phase::up, centre});
-      host->scene().dispatch({PointerEvent::Phase::down, centre});
+      host->loop().dispatch({PointerEvent::Phase::up, centre});
+      host->loop().dispatch({PointerEvent::Phase::down, centre});
       state.ResumeTiming();
     }
     host->clock().set(host->clock().now() + Animations::frameInterval);
-    host->scene().renderFrame();
+    host->loop().renderFrame();
   }
 }
 BENCHMARK(RippleFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -84,9 +84,9 @@ void RapidClicks(benchmark::State& state) {
   int click = 0;
   for (auto _ : state) {
     host->clock().set(host->clock().now() + Milliseconds{click++ % 2 == 0 ? 15 : 16});
-    host->scene().dispatch({PointerEvent::Phase::down, centre});
-    host->scene().dispatch({PointerEvent::Phase::up, centre});
-    host->scene().renderFrame();
+    host->loop().dispatch({PointerEvent::Phase::down, centre});
+    host->loop().dispatch({PointerEvent::Phase::up, centre});
+    host->loop().renderFrame();
   }
 }
 BENCHMARK(RapidClicks)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -97,8 +97,8 @@ void FullFrame(benchmark::State& state) {
   double width = 800;
   for (auto _ : state) {
     width = width == 800 ? 801 : 800;
-    host->scene().resize({width, 600}, static_cast<double>(state.range(0)));
-    host->scene().renderFrame();
+    host->loop().resize({width, 600}, static_cast<double>(state.range(0)));
+    host->loop().renderFrame();
   }
 }
 BENCHMARK(FullFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -107,7 +107,7 @@ BENCHMARK(FullFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 void HitTest(benchmark::State& state) {
   auto host = startApplication();
   const Offset centre = buttonCentre(*host);
-  Box& root = *host->scene().root().box();
+  Box& root = *host->loop().root().box();
   std::vector<Box*> path;
   for (auto _ : state) {
     path.clear();

@@ -60,8 +60,8 @@ TEST_F(CounterApp, PressesBeforeOneFrameAreAllCounted) {
   host->hover(centre);
   const int framesBefore = host->framesRendered();
   for (int i = 0; i < 5; ++i) {
-    host->scene().dispatch({PointerEvent::Phase::down, centre});
-    host->scene().dispatch({PointerEvent::Phase::up, centre});
+    host->loop().dispatch({PointerEvent::Phase::down, centre});
+    host->loop().dispatch({PointerEvent::Phase::up, centre});
   }
   host->pump();
   EXPECT_EQ(shownCount(), "5");
@@ -191,21 +191,21 @@ TEST_F(CounterApp, QuickPressesEachCountOnce) {
 }
 
 TEST_F(CounterApp, TheButtonShowsTheHandCursor) {
-  EXPECT_EQ(host->scene().cursor(), Cursor::arrow);
+  EXPECT_EQ(host->loop().cursor(), Cursor::arrow);
   host->hover(buttonCentre(*host));
-  EXPECT_EQ(host->scene().cursor(), Cursor::hand);
+  EXPECT_EQ(host->loop().cursor(), Cursor::hand);
   host->hover({10, 300});
-  EXPECT_EQ(host->scene().cursor(), Cursor::arrow);
+  EXPECT_EQ(host->loop().cursor(), Cursor::arrow);
 }
 
 TEST_F(CounterApp, AnimationsSettleAndThenTheLoopSleepsUntilInput) {
   host->tap(buttonCentre(*host));
-  EXPECT_TRUE(host->scene().animating());
-  EXPECT_EQ(host->scene().sleepLimit(), Animations::frameInterval) << "frames while animating";
+  EXPECT_TRUE(host->loop().animating());
+  EXPECT_EQ(host->loop().sleepLimit(), Animations::frameInterval) << "frames while animating";
   host->hover({10, 300});
   host->advance(1s);
-  EXPECT_FALSE(host->scene().animating());
-  EXPECT_EQ(host->scene().sleepLimit(), std::nullopt) << "no timeout: nothing will wake it";
+  EXPECT_FALSE(host->loop().animating());
+  EXPECT_EQ(host->loop().sleepLimit(), std::nullopt) << "no timeout: nothing will wake it";
   const int frames = host->framesRendered();
   host->advance(5s);
   EXPECT_EQ(host->framesRendered(), frames) << "no frame while nothing changes";
@@ -215,10 +215,10 @@ TEST_F(CounterApp, APressRepaintsOnlyTheCountAndTheButton) {
   host->hover({10, 300});
   host->advance(1s);
   const Offset centre = buttonCentre(*host);
-  host->scene().dispatch({PointerEvent::Phase::down, centre});
-  host->scene().dispatch({PointerEvent::Phase::up, centre});
-  host->scene().renderFrame();
-  const auto& damage = host->scene().lastDamage();
+  host->loop().dispatch({PointerEvent::Phase::down, centre});
+  host->loop().dispatch({PointerEvent::Phase::up, centre});
+  host->loop().renderFrame();
+  const auto& damage = host->loop().lastDamage();
   const Rect count = host->findText("1").front();
   double area = 0;
   bool countCovered = false;
@@ -238,22 +238,22 @@ TEST_F(CounterApp, APressRepaintsOnlyTheCountAndTheButton) {
 TEST_F(CounterApp, PartialRepaintsDrawWhatAFullRepaintDraws) {
   for (const double scale : {1.0, 1.5}) {
     SCOPED_TRACE(::testing::Message() << "scale " << scale);
-    host->scene().resize({800, 600}, scale);
+    host->loop().resize({800, 600}, scale);
     const Offset centre = buttonCentre(*host);
     host->hover(centre);
     host->advance(1s);
     for (int click = 1; click <= 14; ++click) {
       host->clock().set(host->clock().now() + Milliseconds{click % 2 == 0 ? 15 : 16});
-      host->scene().dispatch({PointerEvent::Phase::down, centre + Offset{click % 5 - 2.0, 1}});
-      host->scene().dispatch({PointerEvent::Phase::up, centre});
-      host->scene().renderFrame();
+      host->loop().dispatch({PointerEvent::Phase::down, centre + Offset{click % 5 - 2.0, 1}});
+      host->loop().dispatch({PointerEvent::Phase::up, centre});
+      host->loop().renderFrame();
       if (click % 7 != 0) continue;
       const Image partial = host->frame().copy();
       // A new image is painted whole; the clock stands still, so nothing else changes.
-      host->scene().resize({801, 600}, scale);
-      host->scene().renderFrame();
-      host->scene().resize({800, 600}, scale);
-      host->scene().renderFrame();
+      host->loop().resize({801, 600}, scale);
+      host->loop().renderFrame();
+      host->loop().resize({800, 600}, scale);
+      host->loop().renderFrame();
       const ImageDifference d = compareImages(partial, host->frame(), 2);
       EXPECT_EQ(d.differingPixels, 0)
           << "after " << click << " clicks, largest delta " << d.largestChannelDelta;

@@ -200,7 +200,7 @@ TEST_F(ElementTree, ATimerKeptByAStateGoesWithIt) {
 
   stateOf(log, "a").bumpLater(std::chrono::milliseconds{100});
   replace(make<Text>("gone"));
-  EXPECT_EQ(host->scene().untilNextTimer(), std::nullopt) << "its timer went with the state";
+  EXPECT_EQ(host->loop().untilNextTimer(), std::nullopt) << "its timer went with the state";
   host->advance(std::chrono::milliseconds{200});
   EXPECT_EQ(host->texts(), std::vector<std::string>{"gone"});
 }

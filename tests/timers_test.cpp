@@ -96,7 +96,7 @@ TEST_F(TimersTest, ClockGoingBackwardsFiresNothingEarly) {
   EXPECT_EQ(fired.size(), 1u);
 }
 
-// Handles kept by boxes or states may be destroyed after the scene's timers and animations are:
+// Handles kept by boxes or states may be destroyed after the tree's timers and animations are:
 // they must find them gone rather than touch freed memory (the sanitizer build checks this).
 TEST(Handles, OutlivingTheirTimersAndAnimationsIsHarmless) {
   brindel::testing::FakeClock clock;

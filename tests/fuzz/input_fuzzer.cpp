@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       model.window = pick == 255  ? largest
                      : pick < 200 ? sizes[pick % std::size(sizes)]
                                   : Size{double(in.u16() % 2500), double(in.u16() % 2500)};
-      host->resize(model.window, host->scene().devicePixelRatio());
+      host->resize(model.window, host->loop().devicePixelRatio());
     } else if (op == 6) {
       host->resize(model.window, ratios[in.byte() % std::size(ratios)]);
     } else if (op == 7 || op == 8) {

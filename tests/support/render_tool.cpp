@@ -26,9 +26,9 @@ int render(int argc, char** argv) {
   // presses between frames all count.
   const Offset button = buttonCentre(*host);
   for (int i = 0; i < presses; ++i) {
-    host->scene().dispatch({PointerEvent::Phase::move, button});
-    host->scene().dispatch({PointerEvent::Phase::down, button});
-    host->scene().dispatch({PointerEvent::Phase::up, button});
+    host->loop().dispatch({PointerEvent::Phase::move, button});
+    host->loop().dispatch({PointerEvent::Phase::down, button});
+    host->loop().dispatch({PointerEvent::Phase::up, button});
     if (i % 50 == 49) host->pump();
   }
   host->pump();

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <brindel/box.hpp>
+#include <brindel/build_owner.hpp>
 #include <brindel/element.hpp>
-#include <brindel/scene.hpp>
 #include <iterator>
 #include <map>
 #include <utility>
@@ -20,8 +20,8 @@ bool canUpdate(const Description& current, const Description& next) {
 
 Element::~Element() = default;
 
-void Element::mount(Scene& scene, Element* parent, DescriptionPtr description) {
-  scene_ = &scene;
+void Element::mount(BuildOwner& owner, Element* parent, DescriptionPtr description) {
+  owner_ = &owner;
   parent_ = parent;
   depth_ = parent == nullptr ? 0 : parent->depth_ + 1;
   nearestProvider_ = parent == nullptr ? nullptr : parent->providerForChildren();
@@ -40,14 +40,14 @@ void Element::unmount() {
   onUnmount();
   for (ProvideElement* provider : dependencies_) provider->removeDependent(*this);
   dependencies_.clear();
-  scene_->forget(*this);
+  owner_->forget(*this);
   mounted_ = false;
 }
 
 void Element::markNeedsBuild() {
   if (dirty_ || !mounted_) return;
   dirty_ = true;
-  scene_->scheduleBuild(*this);
+  owner_->scheduleBuild(*this);
 }
 
 void Element::rebuildIfDirty() {
@@ -77,7 +77,7 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child,
     child->unmount();
   }
   std::unique_ptr<Element> created = next->createElement();
-  created->mount(*scene_, this, next);
+  created->mount(*owner_, this, next);
   return created;
 }
 
@@ -153,9 +153,9 @@ const void* Element::findProvided(std::type_index type) {
   return nullptr;
 }
 
-TextEngine& Element::text() { return scene_->text(); }
-Timers& Element::timers() { return scene_->timers(); }
-Animations& Element::animations() { return scene_->animations(); }
+TextEngine& Element::text() { return owner_->text(); }
+Timers& Element::timers() { return owner_->timers(); }
+Animations& Element::animations() { return owner_->animations(); }
 
 Rect Element::globalBounds() const {
   const Box* b = box();

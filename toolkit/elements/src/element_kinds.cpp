@@ -1,6 +1,6 @@
 #include <brindel/box.hpp>
+#include <brindel/build_owner.hpp>
 #include <brindel/element.hpp>
-#include <brindel/scene.hpp>
 #include <string>
 
 namespace brindel {
@@ -41,7 +41,7 @@ class ComposedElement final : public BuildingElement {
 
 class StatefulElement final : public BuildingElement {
  public:
-  bool treeIsBuilding() const { return scene().isBuilding(); }
+  bool treeIsBuilding() const { return owner().isBuilding(); }
 
  protected:
   DescriptionPtr build() override { return state_->build(*this); }

@@ -1,41 +1,157 @@
 #include <algorithm>
+#include <brindel/element.hpp>
 #include <brindel/frame_loop.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 namespace brindel {
+
+namespace {
+
+// The largest image side cairo can draw into, and a bound on the whole frame (256 MiB): a window
+// larger than that is drawn clipped to its top left rather than allocating without limit.
+constexpr int maxImageSide = 32767;
+constexpr double maxImagePixels = 64.0 * 1024 * 1024;
+constexpr double minRatio = 0.25;
+constexpr double maxRatio = 8;
+
+double sane(double logical) { return std::isfinite(logical) ? std::clamp(logical, 0.0, 1e6) : 0; }
+
+Size saneSize(Size s) { return {sane(s.width), sane(s.height)}; }
+
+double saneRatio(double ratio) {
+  return std::isfinite(ratio) ? std::clamp(ratio, minRatio, maxRatio) : 1.0;
+}
+
+struct PixelSize {
+  int width;
+  int height;
+};
+
+PixelSize pixelsFor(Size logical, double ratio) {
+  double w = std::min(std::ceil(logical.width * ratio), double(maxImageSide));
+  double h = std::min(std::ceil(logical.height * ratio), double(maxImageSide));
+  if (w * h > maxImagePixels) h = std::floor(maxImagePixels / w);
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+// For people tuning repaints: every repainted area is tinted, so that what flickers is what a
+// frame paints.
+bool flashRepaintsWanted() {
+  const char* flash = std::getenv("BRINDEL_FLASH_REPAINTS");
+  return flash != nullptr && std::string(flash) == "1";
+}
+
+}  // namespace
 
 FrameLoop::FrameLoop(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock,
                      Size logicalSize, double devicePixelRatio)
     : clock_(clock),
-      scene_(std::move(root), std::move(text), clock, logicalSize, devicePixelRatio) {}
+      logicalSize_(saneSize(logicalSize)),
+      devicePixelRatio_(saneRatio(devicePixelRatio)),
+      image_(pixelsFor(logicalSize_, devicePixelRatio_).width,
+             pixelsFor(logicalSize_, devicePixelRatio_).height),
+      flashRepaints_(flashRepaintsWanted()),
+      builds_(std::move(root), std::move(text), clock) {}
+
+void FrameLoop::resize(Size logicalSize, double devicePixelRatio) {
+  // Hosts pass on what the platform reports; nonsense becomes the nearest sensible value.
+  logicalSize = saneSize(logicalSize);
+  devicePixelRatio = saneRatio(devicePixelRatio);
+  if (logicalSize == logicalSize_ && devicePixelRatio == devicePixelRatio_) return;
+  logicalSize_ = logicalSize;
+  devicePixelRatio_ = devicePixelRatio;
+  resized_ = true;
+}
+
+void FrameLoop::dispatch(const PointerEvent& event) {
+  if (Box* box = root().box()) pointers_.dispatch(*box, event);
+}
+
+void FrameLoop::dispatch(const KeyEvent& event) {
+  if (Box* box = root().box()) focus_.dispatch(*box, event);
+}
 
 std::optional<Milliseconds> FrameLoop::untilAnimationFrame() const {
-  if (!scene_.animating()) return std::nullopt;
+  if (!animating()) return std::nullopt;
   if (!lastFrame_) return Milliseconds{0};
   return std::max(Milliseconds{0}, *lastFrame_ + Animations::frameInterval - clock_.now());
 }
 
 std::optional<Milliseconds> FrameLoop::sleepLimit() const {
-  if (exposed_ || scene_.needsFrame()) return Milliseconds{0};
-  const std::optional<Milliseconds> timer = scene_.untilNextTimer();
+  if (exposed_ || needsFrame()) return Milliseconds{0};
+  const std::optional<Milliseconds> timer = untilNextTimer();
   const std::optional<Milliseconds> frame = untilAnimationFrame();
   if (timer && frame) return std::min(*timer, *frame);
   return timer ? timer : frame;
 }
 
 std::optional<Frame> FrameLoop::frameIfDue() {
-  scene_.fireDueTimers();
+  builds_.timers().fireDue();
   const std::optional<Milliseconds> animation = untilAnimationFrame();
-  const bool due = scene_.needsFrame() || (animation && *animation == Milliseconds{0});
+  const bool due = needsFrame() || (animation && *animation == Milliseconds{0});
   if (!due && !exposed_) return std::nullopt;
-  const Image& image = due ? scene_.renderFrame() : scene_.lastFrame();
-  if (due) lastFrame_ = clock_.now();
-  std::span<const Rect> damage = due ? std::span(scene_.lastDamage()) : std::span<const Rect>{};
+  std::span<const Rect> damage;
+  if (due) {
+    renderFrame();
+    damage = damage_;
+  }
   if (exposed_) {
-    everything_ = Rect::at({}, scene_.logicalSize());
+    everything_ = Rect::at({}, logicalSize_);
     damage = {&everything_, 1};
     exposed_ = false;
   }
-  return Frame{image, damage, scene_.devicePixelRatio()};
+  return Frame{image_, damage, devicePixelRatio_};
+}
+
+Box* FrameLoop::layOut() {
+  Box* box = root().box();
+  if (box != nullptr && (box->needsLayout() || box->size() != logicalSize_)) {
+    box->layout(Constraints::tight(logicalSize_));
+    // Layout may have moved boxes under a pointer that did not move.
+    pointers_.refreshHover(*box);
+    builds_.buildDirty();
+  }
+  return box;
+}
+
+const Image& FrameLoop::renderFrame() {
+  lastFrame_ = clock_.now();
+  builds_.animations().tick(*lastFrame_);
+  builds_.buildDirty();
+  resized_ = false;
+  paint(layOut());
+  return image_;
+}
+
+void FrameLoop::paint(Box* box) {
+  const Rect window = Rect::at({}, logicalSize_);
+  damage_ = box != nullptr ? damageTracker_.collect(*box, window) : std::vector<Rect>{};
+  const PixelSize target = pixelsFor(logicalSize_, devicePixelRatio_);
+  if (image_.width() != target.width || image_.height() != target.height) {
+    image_ = Image(target.width, target.height);
+    damage_ = {window};
+    const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
+                         target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
+    if (clipped && !warnedTooLarge_) {
+      std::cerr << "brindel: the window (" << logicalSize_.width << "x" << logicalSize_.height
+                << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
+                << target.width << "x" << target.height << " pixels at the top left\n";
+      warnedTooLarge_ = true;
+    }
+  }
+  Canvas canvas(image_, devicePixelRatio_, drawingCache_);
+  for (const Rect& area : damage_) {
+    canvas.save();
+    canvas.clip(area);
+    // Beneath an opaque surface (the page's own background) white would never show.
+    if (box == nullptr || !box->paintsOpaquely(area)) canvas.fill(colors::white);
+    if (box != nullptr) box->paintTree(canvas);
+    if (flashRepaints_) canvas.fill(Color{0x40FF00FF});
+    canvas.restore();
+  }
 }
 
 }  // namespace brindel

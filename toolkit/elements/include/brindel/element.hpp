@@ -8,7 +8,7 @@
 
 namespace brindel {
 
-class Scene;
+class BuildOwner;
 class ProvideElement;
 
 // A description placed in the tree. Elements persist across builds: a new description of the
@@ -27,7 +27,7 @@ class Element : public Context {
   virtual Box* box() const = 0;
   virtual void visitChildren(const std::function<void(Element&)>& visit) const = 0;
 
-  void mount(Scene& scene, Element* parent, DescriptionPtr description);
+  void mount(BuildOwner& owner, Element* parent, DescriptionPtr description);
   void update(DescriptionPtr next);
   void unmount();
   void markNeedsBuild();
@@ -61,12 +61,12 @@ class Element : public Context {
   void updateUnkeyedChildren(std::vector<std::unique_ptr<Element>>& children,
                              std::span<const DescriptionPtr> next);
   const DescriptionPtr& descriptionPtr() const { return description_; }
-  Scene& scene() const { return *scene_; }
+  BuildOwner& owner() const { return *owner_; }
 
  private:
   const void* findProvided(std::type_index type) override;
 
-  Scene* scene_ = nullptr;
+  BuildOwner* owner_ = nullptr;
   Element* parent_ = nullptr;
   int depth_ = 0;
   bool dirty_ = false;

@@ -1,8 +1,14 @@
 #pragma once
 
-#include <brindel/scene.hpp>
+#include <brindel/box.hpp>
+#include <brindel/build_owner.hpp>
+#include <brindel/canvas.hpp>
+#include <brindel/image.hpp>
+#include <brindel/input.hpp>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace brindel {
 
@@ -14,44 +20,74 @@ struct Frame {
   double devicePixelRatio;
 };
 
-// What a host drives, and the one order it drives it in. Each turn of a host's loop:
+// Everything a host drives, in the one order it drives it. Each turn of a host's loop:
 //  1. sleeps until platform input arrives or `sleepLimit()` runs out (nullopt: no limit);
-//  2. passes on every input that is queued by then (resize, dispatch, exposed);
-//  3. asks for `frameIfDue()` and, when there is one, shows its damage; then shows `cursor()`
-//     and `title()`.
+//  2. passes on every input queued by then (`resize`, `dispatch`, `exposed`);
+//  3. asks for `frameIfDue()`, which fires the timers that are due and, when a frame is due,
+//     builds what is dirty, lays out and paints; the host shows the frame's damage, then
+//     `title()` and `cursor()`.
 // The pacing is the toolkit's: input and timers show at once, in the next frame; while something
-// animates, frames come once a frame interval after the last, so a frame shown early for input
-// does not bring a second one soon after it.
+// animates, frames come a frame interval after the last, so a frame shown early for input does
+// not bring another soon after it.
 class FrameLoop {
  public:
   FrameLoop(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock,
             Size logicalSize, double devicePixelRatio);
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
 
-  void resize(Size logicalSize, double devicePixelRatio) {
-    scene_.resize(logicalSize, devicePixelRatio);
-  }
-  void dispatch(const PointerEvent& event) { scene_.dispatch(event); }
-  void dispatch(const KeyEvent& event) { scene_.dispatch(event); }
+  // 2. Input.
+  void resize(Size logicalSize, double devicePixelRatio);
+  void dispatch(const PointerEvent& event);
+  void dispatch(const KeyEvent& event);
   // The platform lost the window's pixels: the next frame covers all of it.
   void exposed() { exposed_ = true; }
 
+  // 1. How long the host may sleep: zero when a frame is due now, until the next animation
+  // frame or timer, or (nullopt) until input arrives.
   std::optional<Milliseconds> sleepLimit() const;
-  // Fires the timers that are due, then renders a frame if one is due now.
+  // 3. The frame, when one is due.
   std::optional<Frame> frameIfDue();
+  const std::string& title() const { return builds_.title(); }
+  // The pointer's look where it is now.
+  Cursor cursor() const { return pointers_.cursor().value_or(Cursor::arrow); }
 
-  Cursor cursor() const { return scene_.cursor(); }
-  const std::string& title() const { return scene_.title(); }
-  Scene& scene() { return scene_; }
-  const Scene& scene() const { return scene_; }
+  // For tests and benchmarks, which drive the steps themselves.
+  const Image& renderFrame();
+  const Image& lastFrame() const { return image_; }
+  // The window rectangles (logical px) the last frame painted.
+  const std::vector<Rect>& lastDamage() const { return damage_; }
+  bool needsFrame() const { return resized_ || builds_.hasDirty(); }
+  bool animating() const { return builds_.animations().active(); }
+  std::optional<Milliseconds> untilNextTimer() const { return builds_.timers().untilNext(); }
+  Size logicalSize() const { return logicalSize_; }
+  double devicePixelRatio() const { return devicePixelRatio_; }
+  Element& root() const { return builds_.root(); }
 
  private:
   std::optional<Milliseconds> untilAnimationFrame() const;
+  // Lays out when constraints or layout properties changed; returns the root's box, if any.
+  Box* layOut();
+  void paint(Box* root);
 
   const Clock& clock_;
-  Scene scene_;
-  bool exposed_ = true;
-  std::optional<Milliseconds> lastFrame_;
+  // Declared before the tree, which they point into, so that they outlive it.
+  PointerRouter pointers_;
+  FocusRouter focus_;
+  DamageTracker damageTracker_;
+  DrawingCache drawingCache_;
+
+  Size logicalSize_;
+  double devicePixelRatio_;
+  Image image_;
+  std::vector<Rect> damage_;
   Rect everything_;
+  bool resized_ = true;
+  bool exposed_ = true;
+  bool warnedTooLarge_ = false;
+  bool flashRepaints_;
+  std::optional<Milliseconds> lastFrame_;
+  BuildOwner builds_;
 };
 
 }  // namespace brindel

@@ -6,7 +6,7 @@
 namespace brindel {
 
 // Names the window that shows `child`. Hosts read the title declared at the top of the tree
-// (Scene::title), so an application only declares it, as it declares everything else.
+// (FrameLoop::title), so an application only declares it, as it declares everything else.
 class WindowTitle final : public ComposedDescription {
  public:
   WindowTitle(std::string title, DescriptionPtr child)

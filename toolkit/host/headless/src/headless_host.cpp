@@ -24,31 +24,31 @@ void collect(Element& element, const std::function<bool(const Element&)>& matche
 }  // namespace
 
 HeadlessHost::HeadlessHost(DescriptionPtr root, Size size, double devicePixelRatio)
-    : scene_(
-          std::make_unique<Scene>(std::move(root), textOrFail(), clock_, size, devicePixelRatio)) {
+    : loop_(std::make_unique<FrameLoop>(std::move(root), textOrFail(), clock_, size,
+                                        devicePixelRatio)) {
   pump();
 }
 
+// The window's loop with its sleep taken out: what is due now is done now.
 void HeadlessHost::pump() {
-  for (int i = 0;; ++i) {
-    scene_->fireDueTimers();
-    if (!scene_->needsFrame()) return;
-    if (i == frameLimit) failProgrammingError("frames never settle: something rebuilds each frame");
-    scene_->renderFrame();
+  for (int i = 0; loop_->frameIfDue(); ++i) {
     ++frames_;
+    if (i == frameLimit) failProgrammingError("frames never settle: something rebuilds each frame");
   }
 }
 
 void HeadlessHost::advance(Milliseconds by) {
   const Milliseconds target = clock_.now() + by;
   while (clock_.now() < target) {
-    // The next frame, or the next timer if it comes sooner, so that timers fire on time.
-    Milliseconds step = Animations::frameInterval;
-    if (auto timer = scene_->untilNextTimer()) step = std::clamp(*timer, Milliseconds{1}, step);
-    clock_.set(std::min(target, clock_.now() + step));
-    scene_->fireDueTimers();
-    if (scene_->needsFrame() || scene_->animating()) {
-      scene_->renderFrame();
+    // The window's loop would sleep this long: until the next frame or timer.
+    const Milliseconds step = loop_->sleepLimit().value_or(target - clock_.now());
+    clock_.set(std::min(target, clock_.now() + std::max(step, Milliseconds{1})));
+    const int before = frames_;
+    pump();
+    // A test looks at the screen as it is at `target`: while something animates, that is a
+    // frame drawn then, where a window's loop would draw it up to a frame interval later.
+    if (clock_.now() == target && frames_ == before && loop_->animating()) {
+      loop_->renderFrame();
       ++frames_;
     }
   }
@@ -57,12 +57,12 @@ void HeadlessHost::advance(Milliseconds by) {
 }
 
 void HeadlessHost::resize(Size size, double devicePixelRatio) {
-  scene_->resize(size, devicePixelRatio);
+  loop_->resize(size, devicePixelRatio);
   pump();
 }
 
 void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at, PointerEvent::Device device) {
-  scene_->dispatch({phase, at, device});
+  loop_->dispatch({phase, at, device});
   pump();
 }
 
@@ -83,7 +83,7 @@ void HeadlessHost::longPress(Offset at) {
 void HeadlessHost::leaveWindow() { pointer(PointerEvent::Phase::leave, {}); }
 
 void HeadlessHost::key(KeyEvent::Phase phase, KeyEvent::Key key, bool shift, bool repeat) {
-  scene_->dispatch(KeyEvent{phase, key, shift, repeat});
+  loop_->dispatch(KeyEvent{phase, key, shift, repeat});
   pump();
 }
 
@@ -95,7 +95,7 @@ void HeadlessHost::pressKey(KeyEvent::Key which, bool shift) {
 std::vector<Element*> HeadlessHost::findAll(
     const std::function<bool(const Element&)>& matches) const {
   std::vector<Element*> found;
-  collect(scene_->root(), matches, found);
+  collect(loop_->root(), matches, found);
   return found;
 }
 

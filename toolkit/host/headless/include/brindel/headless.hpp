@@ -1,15 +1,15 @@
 #pragma once
 
 #include <brindel/element.hpp>
-#include <brindel/scene.hpp>
+#include <brindel/frame_loop.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A host without a window, for tests: a scene at a chosen size and scale, a clock that moves only
-// when told, input sent through real hit testing, and frames to look at or save as PNG.
+// A host without a window, for tests: a frame loop at a chosen size and scale, a clock that moves
+// only when told, input sent through real hit testing, and frames to look at or save as PNG.
 namespace brindel::testing {
 
 class FakeClock final : public Clock {
@@ -54,15 +54,15 @@ class HeadlessHost {
   std::vector<Rect> findText(const std::string& text) const;
   std::vector<std::string> texts() const;
 
-  const Image& frame() const { return scene_->lastFrame(); }
+  const Image& frame() const { return loop_->lastFrame(); }
   int framesRendered() const { return frames_; }
-  Scene& scene() { return *scene_; }
+  FrameLoop& loop() { return *loop_; }
   FakeClock& clock() { return clock_; }
-  const std::string& title() const { return scene_->title(); }
+  const std::string& title() const { return loop_->title(); }
 
  private:
   FakeClock clock_;
-  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<FrameLoop> loop_;
   int frames_ = 0;
 };
 
