@@ -1,6 +1,7 @@
 #include "event_wait.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <thread>
 
@@ -65,7 +66,8 @@ QuitSignals::~QuitSignals() {
 
 bool QuitSignals::received() { return quitSignalled != 0; }
 
-// A pipe that wakes and signals write a byte into. The writing end never blocks.
+// A pipe that wakes and signals write a byte into. Neither end blocks where that can be asked
+// (not on Windows): the writer must not, and the reader drains it.
 struct EventWait::Wakes {
   int read = -1;
   int write = -1;
@@ -76,8 +78,10 @@ struct EventWait::Wakes {
     if (_pipe(ends, 256, _O_BINARY) != 0) exitWithWaitError();
 #else
     if (pipe(ends) != 0) exitWithWaitError();
-    for (int end : ends) fcntl(end, F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    for (int end : ends) {
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
 #endif
     read = ends[0];
     write = ends[1];
@@ -156,7 +160,10 @@ class SdlWait final : public EventWait {
 #ifdef _WIN32
       const int got = _read(wakeDescriptor(), bytes, sizeof bytes);
 #else
+      pollfd wakes{wakeDescriptor(), POLLIN, 0};
+      if (poll(&wakes, 1, -1) < 0) continue;
       const auto got = ::read(wakeDescriptor(), bytes, sizeof bytes);
+      if (got < 0 && errno == EAGAIN) continue;
 #endif
       if (stopping_ || got <= 0) return;
       SDL_Event event{};

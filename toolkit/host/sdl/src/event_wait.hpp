@@ -55,7 +55,8 @@ class EventWait {
   virtual void sleep(std::optional<Milliseconds> limit) = 0;
   // The next platform event of those that arrived by the end of the last sleep.
   std::optional<SDL_Event> next();
-  // Safe from any thread.
+  // Safe from any thread, and the way for another thread to end a sleep: an SDL event pushed from
+  // one would not end a sleep on the X connection.
   void wake();
 
 #ifndef _WIN32
