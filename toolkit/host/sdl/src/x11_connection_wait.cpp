@@ -1,13 +1,15 @@
 // The X11 path, checked against SDL 2.26.5 (Debian 12, and the version the Windows build pins).
-// What it buys, measured with bench/run.sh against SDL's own wait on the same build: see
-// docs/architecture.md, "The X11 path". It relies on three things SDL does inside, each of which
-// a window test watches (tests/e2e/window_test.sh, "what the X11 path relies on"):
+// What it buys, from bench/run.sh on the same program built with SDL's own wait instead: 3.0
+// wake-ups per click instead of 8.1, and process CPU per click at 0.94 of the bare program's
+// instead of 1.15 (see the README). It relies on three things SDL does inside, each of which a
+// test watches:
 //  - SDL reads all of its X input from the connection SDL_GetWindowWMInfo gives, so sleeping on
-//    that descriptor misses nothing;
+//    that descriptor misses nothing (every window test, whose clicks would go unanswered);
 //  - SDL selects raw pointer events on the root window once, when the video subsystem starts,
-//    so deselecting them after the window exists keeps them off;
+//    so deselecting them after the window exists keeps them off (tests/e2e/window_test.sh:
+//    clicks outside the window must not wake the program);
 //  - X's implicit grab, not SDL's capture, delivers the release of a press dragged out of the
-//    window.
+//    window (tests/e2e/window_test.sh: a press released outside the window).
 #include "x11_connection_wait.hpp"
 
 #include <SDL_syswm.h>
