@@ -135,7 +135,7 @@ detail::PixelCircle Canvas::toPixels(Offset centre, double radius, double opacit
   return {at.x * devicePixelRatio_, at.y * devicePixelRatio_, radius * devicePixelRatio_, opacity};
 }
 
-detail::PixelBounds Canvas::clipPixels() const {
+PixelRect Canvas::clipPixels() const {
   const Rect c = state().clip;
   auto pixel = [&](double logical) {
     return static_cast<int>(std::lround(logical * devicePixelRatio_));
@@ -316,8 +316,8 @@ bool Canvas::fillPixels(Rect area, Shape shape, Color color) {
     const detail::PixelCircle c = toPixels(whole.centre, whole.radius);
     // A round surface unclipped, as a button is: its coverage is the same every frame.
     if (unclipped && c.radius > 0 && c.radius < detail::MaskCache::circleRadiusLimit) {
-      const detail::PixelPoint at{static_cast<int>(std::floor(c.x - c.radius - 1)),
-                                  static_cast<int>(std::floor(c.y - c.radius - 1))};
+      const PixelRect reach = detail::reachOf(c);
+      const detail::PixelPoint at{reach.left, reach.top};
       cairo_surface_t* mask = targets_->masks.circle(c.radius, {c.x - at.x, c.y - at.y});
       detail::compositeMask(targets_->pixels, mask, at, clipPixels(), color);
       return true;
@@ -329,7 +329,7 @@ bool Canvas::fillPixels(Rect area, Shape shape, Color color) {
   if (unclipped) {
     const auto pixels = wholePixels(area);
     if (!pixels) return false;
-    detail::fillRectangle(targets_->pixels, detail::intersect(*pixels, clipPixels()), color);
+    detail::fillRectangle(targets_->pixels, pixels->intersect(clipPixels()), color);
     return true;
   }
   if (!coversClipCircle(area)) return false;
@@ -368,7 +368,7 @@ bool Canvas::fillGlyphPixels(GlyphFont& font, std::span<const Glyph> glyphs, Col
                        static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + glyph.top}});
   }
   for (const detail::PlacedCoverage& p : placed) {
-    if (!insideShapeClip(detail::intersect(detail::boundsOf(p), clipPixels()))) return false;
+    if (!insideShapeClip(detail::boundsOf(p).intersect(clipPixels()))) return false;
   }
   if (!placed.empty()) detail::compositeMasks(targets_->pixels, placed, clipPixels(), color);
   return true;
@@ -395,7 +395,7 @@ void Canvas::fillPixelCircles(std::span<const Circle> circles, Color color) cons
   detail::fillCircles(targets_->pixels, clipPixels(), pixels, color, clip);
 }
 
-bool Canvas::insideShapeClip(detail::PixelBounds area) const {
+bool Canvas::insideShapeClip(PixelRect area) const {
   const ShapeClip& shape = state().shape;
   if (shape.kind == ShapeClip::Kind::none) return true;
   if (shape.kind != ShapeClip::Kind::circle) return false;
@@ -415,7 +415,7 @@ bool Canvas::coversClipCircle(Rect area) const {
          topLeft.y <= shape.y - shape.radius && bottomRight.y >= shape.y + shape.radius;
 }
 
-std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
+std::optional<PixelRect> Canvas::wholePixels(Rect area) const {
   const Offset origin = state().origin;
   std::array<double, 4> edges{(area.left + origin.x) * devicePixelRatio_,
                               (area.top + origin.y) * devicePixelRatio_,
@@ -427,7 +427,7 @@ std::optional<detail::PixelBounds> Canvas::wholePixels(Rect area) const {
     if (std::abs(edges[i] - whole) > 1e-6 || std::abs(whole) > 1e9) return std::nullopt;
     pixels[i] = static_cast<int>(whole);
   }
-  return detail::PixelBounds{pixels[0], pixels[1], pixels[2], pixels[3]};
+  return PixelRect{pixels[0], pixels[1], pixels[2], pixels[3]};
 }
 
 }  // namespace brindel

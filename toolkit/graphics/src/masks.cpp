@@ -300,14 +300,13 @@ cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
     cairo_surface_destroy(entries_->rounds.front().mask);
     entries_->rounds.pop_front();
   }
-  const int width = static_cast<int>(std::ceil(centre.x + radius + 1));
-  const int height = static_cast<int>(std::ceil(centre.y + radius + 1));
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  cairo_surface_flush(mask);
   const detail::PixelCircle shape{centre.x, centre.y, radius};
+  const detail::PixelBounds reach = detail::reachOf(shape);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, reach.right, reach.bottom);
+  cairo_surface_flush(mask);
   detail::fast::coverCircles(cairo_image_surface_get_data(mask),
-                             cairo_image_surface_get_stride(mask), {0, 0, width, height},
-                             {&shape, 1}, 1, std::nullopt);
+                             cairo_image_surface_get_stride(mask),
+                             {0, 0, reach.right, reach.bottom}, {&shape, 1}, 1, std::nullopt);
   cairo_surface_mark_dirty(mask);
   entries_->rounds.push_back({radius, centre, mask});
   return mask;

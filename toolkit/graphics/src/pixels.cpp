@@ -22,10 +22,6 @@ struct Span {
   int to;
 };
 
-int clampedPixel(double x, Span limit) {
-  return static_cast<int>(std::clamp(x, double(limit.from), double(limit.to)));
-}
-
 // The first column whose centre lies at or right of `x`, and the first right of it, as whole
 // pixels within `limit`; std::floor and std::ceil are calls where they are not instructions,
 // and these run for every row of every circle. `x` is brought near `limit` first, so that it
@@ -99,9 +95,9 @@ std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
 
 // Rows [from, to) within `limit` that the circle may touch; rowSpans decides each of them.
 Span rowsReached(const PixelCircle& c, Span limit) {
-  const double reach = c.radius + 1;
-  return {clampedPixel(std::floor(c.y - reach), limit),
-          clampedPixel(std::ceil(c.y + reach), limit)};
+  const PixelBounds reach = reachOf(c);
+  return {std::clamp(reach.top, limit.from, limit.to),
+          std::clamp(reach.bottom, limit.from, limit.to)};
 }
 
 // Calls `f(x, coverage)` for every pixel of row `y` the circle touches.
@@ -126,13 +122,6 @@ void requireRowsFit(int stride, PixelBounds bounds) {
   require(stride >= bounds.right - bounds.left,
           "a coverage mask's rows are shorter than the bounds it covers; give the mask a stride "
           "of at least the bounds' width");
-}
-
-PixelBounds reachOf(const PixelCircle& c) {
-  return {static_cast<int>(std::floor(c.x - c.radius - 1)),
-          static_cast<int>(std::floor(c.y - c.radius - 1)),
-          static_cast<int>(std::ceil(c.x + c.radius + 1)),
-          static_cast<int>(std::ceil(c.y + c.radius + 1))};
 }
 
 pixman_image_t* wrap(cairo_surface_t* image, pixman_format_code_t format) {
@@ -183,20 +172,7 @@ void compositeSolid(PixelTarget& target, PixelBounds area, Color color, pixman_i
   pixman_image_unref(source);
 }
 
-bool isEmpty(PixelBounds b) { return b.left >= b.right || b.top >= b.bottom; }
-
-// The smallest bounds holding both.
-PixelBounds unite(PixelBounds a, PixelBounds b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 }  // namespace
-
-PixelBounds intersect(PixelBounds a, PixelBounds b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
 
 PixelTarget::PixelTarget(Image& image)
     : image_(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width(), image.height(),
@@ -224,27 +200,25 @@ pixman_image_t* PixelTarget::beginWriting() {
 }
 
 void fillRectangle(PixelTarget& target, PixelBounds area, Color color) {
-  area = intersect(area, target.bounds());
-  if (isEmpty(area) || color.alpha() == 0) return;
+  area = area.intersect(target.bounds());
+  if (area.isEmpty() || color.alpha() == 0) return;
   compositeSolid(target, area, color, nullptr, {0, 0});
 }
 
 void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
                    Color color) {
-  const PixelBounds area = intersect(intersect(boundsOf({mask, at}), clip), target.bounds());
-  if (isEmpty(area)) return;
+  const PixelBounds area = boundsOf({mask, at}).intersect(clip).intersect(target.bounds());
+  if (area.isEmpty()) return;
   cairo_surface_flush(mask);
   compositeSolid(target, area, color, coverageOf(mask), {area.left - at.x, area.top - at.y});
 }
 
 namespace {
 
-bool overlap(PixelBounds a, PixelBounds b) { return !isEmpty(intersect(a, b)); }
-
 bool anyOverlap(std::span<const PlacedCoverage> masks) {
   for (std::size_t i = 0; i < masks.size(); ++i) {
     for (std::size_t j = i + 1; j < masks.size(); ++j) {
-      if (overlap(boundsOf(masks[i]), boundsOf(masks[j]))) return true;
+      if (boundsOf(masks[i]).overlaps(boundsOf(masks[j]))) return true;
     }
   }
   return false;
@@ -264,9 +238,9 @@ void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, 
     return;
   }
   PixelBounds all = boundsOf(masks.front());
-  for (const PlacedCoverage& m : masks) all = unite(all, boundsOf(m));
-  const PixelBounds area = intersect(intersect(all, clip), target.bounds());
-  if (isEmpty(area)) return;
+  for (const PlacedCoverage& m : masks) all = all.unite(boundsOf(m));
+  const PixelBounds area = all.intersect(clip).intersect(target.bounds());
+  if (area.isEmpty()) return;
   cairo_surface_t* sum =
       cairo_image_surface_create(CAIRO_FORMAT_A8, area.right - area.left, area.bottom - area.top);
   pixman_image_t* summed = wrap(sum, PIXMAN_a8);
@@ -367,12 +341,12 @@ void fast::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
 void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
   if (circles.empty()) return;
-  bounds = intersect(bounds, target.bounds());
+  bounds = bounds.intersect(target.bounds());
   PixelBounds reach = reachOf(circles.front());
-  for (const PixelCircle& c : circles.subspan(1)) reach = unite(reach, reachOf(c));
-  bounds = intersect(bounds, reach);
-  if (clip) bounds = intersect(bounds, reachOf(*clip));
-  if (isEmpty(bounds)) return;
+  for (const PixelCircle& c : circles.subspan(1)) reach = reach.unite(reachOf(c));
+  bounds = bounds.intersect(reach);
+  if (clip) bounds = bounds.intersect(reachOf(*clip));
+  if (bounds.isEmpty()) return;
 
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;

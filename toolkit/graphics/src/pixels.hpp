@@ -1,6 +1,7 @@
 #pragma once
 
 #include <brindel/color.hpp>
+#include <brindel/geometry.hpp>
 #include <brindel/image.hpp>
 #include <cstdint>
 #include <optional>
@@ -19,20 +20,18 @@ struct PixelCircle {
   double opacity = 1;
 };
 
-// Pixel columns [left, right) and rows [top, bottom).
-struct PixelBounds {
-  int left;
-  int top;
-  int right;
-  int bottom;
-};
+// The pixels of a target that a drawing covers or is kept within.
+using PixelBounds = PixelRect;
+
+// The whole pixels a circle touches, its anti-aliased edge included.
+inline PixelBounds reachOf(const PixelCircle& c) {
+  return circlePixelReach({c.x, c.y}, c.radius, 1);
+}
 
 struct PixelPoint {
   int x;
   int y;
 };
-
-PixelBounds intersect(PixelBounds a, PixelBounds b);
 
 // A frame that cairo and the functions below both draw into, wrapped once for a whole repaint:
 // cairo has finished its own drawing before pixels are written here, and is told of pixels

@@ -82,13 +82,48 @@ struct Rect {
   friend constexpr bool operator==(Rect, Rect) = default;
 };
 
+// Pixel columns [left, right) and rows [top, bottom), as an image's pixels are addressed.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+
+  constexpr bool isEmpty() const { return left >= right || top >= bottom; }
+  // The part both cover. When they do not meet it is empty with its edges crossed, not moved
+  // together: what is drawn does not change when a caller tests the corners of an empty one.
+  constexpr PixelRect intersect(PixelRect other) const {
+    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+            std::min(bottom, other.bottom)};
+  }
+  // Whether the two share a pixel.
+  constexpr bool overlaps(PixelRect other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+  // The smallest rectangle that covers both; an empty one covers nothing and leaves the other.
+  constexpr PixelRect unite(PixelRect other) const {
+    if (isEmpty()) return other;
+    if (other.isEmpty()) return *this;
+    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+            std::max(bottom, other.bottom)};
+  }
+  friend constexpr bool operator==(PixelRect, PixelRect) = default;
+};
+
 // The whole pixels that a circle's disc reaches, with `margin` more around it (a pixel for an
-// anti-aliased edge).
+// anti-aliased edge). The circle must lie well within the range of an int.
+inline PixelRect circlePixelReach(Offset centre, double radius, double margin = 0) {
+  return {static_cast<int>(std::floor(centre.x - radius - margin)),
+          static_cast<int>(std::floor(centre.y - radius - margin)),
+          static_cast<int>(std::ceil(centre.x + radius + margin)),
+          static_cast<int>(std::ceil(centre.y + radius + margin))};
+}
+
+// The same reach as a rectangle, in the units the circle is given in.
 inline Rect circlePixelBounds(Offset centre, double radius, double margin = 0) {
-  const double l = std::floor(centre.x - radius - margin);
-  const double t = std::floor(centre.y - radius - margin);
-  return {l, t, std::ceil(centre.x + radius + margin) - l,
-          std::ceil(centre.y + radius + margin) - t};
+  const PixelRect reach = circlePixelReach(centre, radius, margin);
+  return {double(reach.left), double(reach.top), double(reach.right - reach.left),
+          double(reach.bottom - reach.top)};
 }
 
 struct EdgeInsets {

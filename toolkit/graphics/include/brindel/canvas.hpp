@@ -16,7 +16,6 @@ class GlyphFont;
 namespace detail {
 class MaskCache;
 struct PixelCircle;
-struct PixelBounds;
 }  // namespace detail
 
 // The outline of a surface: what is filled, clipped to and shadowed.
@@ -117,15 +116,15 @@ class Canvas {
   // Whether the clip and the layer let pixels be written straight into the image.
   bool drawsPixelsDirectly() const;
   // Whether the pixels lie wholly inside the clip's shape, so that its bounds clip them alone.
-  bool insideShapeClip(detail::PixelBounds area) const;
+  bool insideShapeClip(PixelRect area) const;
   // The pixels of a logical rectangle when its edges fall on whole pixels.
-  std::optional<detail::PixelBounds> wholePixels(Rect area) const;
+  std::optional<PixelRect> wholePixels(Rect area) const;
   void fillPixelCircles(std::span<const Circle> circles, Color color) const;
   // A rectangle over all of a circular clip draws just that circle (a round surface's overlay).
   bool coversClipCircle(Rect area) const;
   detail::PixelCircle toPixels(Offset centre, double radius, double opacity = 1) const;
   // The clip's bounding box in whole pixels.
-  detail::PixelBounds clipPixels() const;
+  PixelRect clipPixels() const;
 
   // Each drawing intent's pixel path; false when the drawing is cairo's to do.
   bool fillPixels(Color color);
