@@ -9,6 +9,7 @@
 #include "kernels.hpp"
 
 using namespace brindel::detail;
+using brindel::PixelRect;
 
 namespace {
 
@@ -61,7 +62,7 @@ void ShadowLayer(benchmark::State& state) {
 BENCHMARK(ShadowLayer<plain::addShadowLayer>)->Name("ShadowLayer/plain")->Arg(1)->Arg(2);
 BENCHMARK(ShadowLayer<fast::addShadowLayer>)->Name("ShadowLayer/fast")->Arg(1)->Arg(2);
 
-using CoverCircles = void (*)(std::uint8_t*, int, PixelBounds, std::span<const PixelCircle>, double,
+using CoverCircles = void (*)(std::uint8_t*, int, PixelRect, std::span<const PixelCircle>, double,
                               const std::optional<PixelCircle>&);
 
 // Eight ripples inside the 56 px button, as rapid clicks paint them (Arg: the scale), and the

@@ -108,7 +108,7 @@ TEST_P(Kernels, CircleCoverageFastIsPlain) {
     }
     std::optional<PixelCircle> clip;
     if (trial % 2 == 1) clip = PixelCircle{across(random), down(random), radius(random)};
-    const PixelBounds bounds{-3, 2, c.width - 3, c.height + 2};
+    const PixelRect bounds{-3, 2, c.width - 3, c.height + 2};
     const double alpha = trial % 3 == 0 ? 1.0 : unit(random);
     const int stride = c.width + 7;
     std::vector<std::uint8_t> plainMask(std::size_t(stride) * c.height, 0xA5);

@@ -32,7 +32,7 @@ void addShadowLayer(CoverageImage image, const float* across, const float* down,
 
 // Writes into the 8-bit `mask` (its first pixel is the top left of `bounds`) the coverage of
 // `bounds` by the circles, each at `alpha` times its opacity, and only inside `clip` when given.
-void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+void coverCircles(std::uint8_t* mask, int stride, PixelRect bounds,
                   std::span<const PixelCircle> circles, double alpha,
                   const std::optional<PixelCircle>& clip);
 
@@ -43,7 +43,7 @@ namespace fast {
 // Divides by multiplying, which needs the box no wider than 4,000 pixels (radius up to 1,999).
 void boxBlur(CoverageImage image, int radius);
 void addShadowLayer(CoverageImage image, const float* across, const float* down, float opacity);
-void coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+void coverCircles(std::uint8_t* mask, int stride, PixelRect bounds,
                   std::span<const PixelCircle> circles, double alpha,
                   const std::optional<PixelCircle>& clip);
 

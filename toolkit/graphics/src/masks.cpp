@@ -301,7 +301,7 @@ cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
     entries_->rounds.pop_front();
   }
   const detail::PixelCircle shape{centre.x, centre.y, radius};
-  const detail::PixelBounds reach = detail::reachOf(shape);
+  const PixelRect reach = detail::reachOf(shape);
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, reach.right, reach.bottom);
   cairo_surface_flush(mask);
   detail::fast::coverCircles(cairo_image_surface_get_data(mask),

@@ -95,7 +95,7 @@ std::optional<RowSpans> rowSpans(const PixelCircle& c, int y, Span limit) {
 
 // Rows [from, to) within `limit` that the circle may touch; rowSpans decides each of them.
 Span rowsReached(const PixelCircle& c, Span limit) {
-  const PixelBounds reach = reachOf(c);
+  const PixelRect reach = reachOf(c);
   return {std::clamp(reach.top, limit.from, limit.to),
           std::clamp(reach.bottom, limit.from, limit.to)};
 }
@@ -118,7 +118,7 @@ void forEachCovered(const PixelCircle& c, int y, Span limit, F&& f) {
 }
 
 // The mask's rows must each hold a row of `bounds`.
-void requireRowsFit(int stride, PixelBounds bounds) {
+void requireRowsFit(int stride, PixelRect bounds) {
   require(stride >= bounds.right - bounds.left,
           "a coverage mask's rows are shorter than the bounds it covers; give the mask a stride "
           "of at least the bounds' width");
@@ -147,7 +147,7 @@ pixman_image_t* coverageOf(cairo_surface_t* mask) {
 
 // `color` over the pixels of `target` in `area` (already inside it), through `coverage` when
 // given (its pixel at `from` lands on the area's top left).
-void compositeSolid(PixelTarget& target, PixelBounds area, Color color, pixman_image_t* coverage,
+void compositeSolid(PixelTarget& target, PixelRect area, Color color, pixman_image_t* coverage,
                     PixelPoint from) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
@@ -199,15 +199,15 @@ pixman_image_t* PixelTarget::beginWriting() {
   return image_;
 }
 
-void fillRectangle(PixelTarget& target, PixelBounds area, Color color) {
+void fillRectangle(PixelTarget& target, PixelRect area, Color color) {
   area = area.intersect(target.bounds());
   if (area.isEmpty() || color.alpha() == 0) return;
   compositeSolid(target, area, color, nullptr, {0, 0});
 }
 
-void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelRect clip,
                    Color color) {
-  const PixelBounds area = boundsOf({mask, at}).intersect(clip).intersect(target.bounds());
+  const PixelRect area = boundsOf({mask, at}).intersect(clip).intersect(target.bounds());
   if (area.isEmpty()) return;
   cairo_surface_flush(mask);
   compositeSolid(target, area, color, coverageOf(mask), {area.left - at.x, area.top - at.y});
@@ -226,20 +226,20 @@ bool anyOverlap(std::span<const PlacedCoverage> masks) {
 
 }  // namespace
 
-PixelBounds boundsOf(const PlacedCoverage& placed) {
+PixelRect boundsOf(const PlacedCoverage& placed) {
   return {placed.at.x, placed.at.y, placed.at.x + cairo_image_surface_get_width(placed.mask),
           placed.at.y + cairo_image_surface_get_height(placed.mask)};
 }
 
-void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
+void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelRect clip,
                     Color color) {
   if (!anyOverlap(masks)) {
     for (const PlacedCoverage& m : masks) compositeMask(target, m.mask, m.at, clip, color);
     return;
   }
-  PixelBounds all = boundsOf(masks.front());
+  PixelRect all = boundsOf(masks.front());
   for (const PlacedCoverage& m : masks) all = all.unite(boundsOf(m));
-  const PixelBounds area = all.intersect(clip).intersect(target.bounds());
+  const PixelRect area = all.intersect(clip).intersect(target.bounds());
   if (area.isEmpty()) return;
   cairo_surface_t* sum =
       cairo_image_surface_create(CAIRO_FORMAT_A8, area.right - area.left, area.bottom - area.top);
@@ -294,7 +294,7 @@ void coverRow(std::uint8_t* row, const float* shown, int y, Span columns,
 
 }  // namespace
 
-void plain::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+void plain::coverCircles(std::uint8_t* mask, int stride, PixelRect bounds,
                          std::span<const PixelCircle> circles, double alpha,
                          const std::optional<PixelCircle>& clip) {
   requireRowsFit(stride, bounds);
@@ -317,7 +317,7 @@ void plain::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
   }
 }
 
-void fast::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
+void fast::coverCircles(std::uint8_t* mask, int stride, PixelRect bounds,
                         std::span<const PixelCircle> circles, double alpha,
                         const std::optional<PixelCircle>& clip) {
   requireRowsFit(stride, bounds);
@@ -338,11 +338,11 @@ void fast::coverCircles(std::uint8_t* mask, int stride, PixelBounds bounds,
   }
 }
 
-void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelCircle> circles,
+void fillCircles(PixelTarget& target, PixelRect bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip) {
   if (circles.empty()) return;
   bounds = bounds.intersect(target.bounds());
-  PixelBounds reach = reachOf(circles.front());
+  PixelRect reach = reachOf(circles.front());
   for (const PixelCircle& c : circles.subspan(1)) reach = reach.unite(reachOf(c));
   bounds = bounds.intersect(reach);
   if (clip) bounds = bounds.intersect(reachOf(*clip));

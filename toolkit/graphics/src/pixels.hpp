@@ -20,13 +20,8 @@ struct PixelCircle {
   double opacity = 1;
 };
 
-// The pixels of a target that a drawing covers or is kept within.
-using PixelBounds = PixelRect;
-
 // The whole pixels a circle touches, its anti-aliased edge included.
-inline PixelBounds reachOf(const PixelCircle& c) {
-  return circlePixelReach({c.x, c.y}, c.radius, 1);
-}
+inline PixelRect reachOf(const PixelCircle& c) { return circlePixelReach({c.x, c.y}, c.radius, 1); }
 
 struct PixelPoint {
   int x;
@@ -48,7 +43,7 @@ class PixelTarget {
   void beforeCairoDraws();
   // The frame as pixman sees it, ready to be written.
   pixman_image_t* beginWriting();
-  PixelBounds bounds() const { return {0, 0, width_, height_}; }
+  PixelRect bounds() const { return {0, 0, width_, height_}; }
 
  private:
   cairo_surface_t* surface_ = nullptr;
@@ -60,11 +55,11 @@ class PixelTarget {
 };
 
 // `color` over the pixels of `target` inside `area`.
-void fillRectangle(PixelTarget& target, PixelBounds area, Color color);
+void fillRectangle(PixelTarget& target, PixelRect area, Color color);
 
 // `color` over the pixels of `target` through the 8-bit coverage image `mask` placed with its top
 // left at `at`, inside `clip` only.
-void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelBounds clip,
+void compositeMask(PixelTarget& target, cairo_surface_t* mask, PixelPoint at, PixelRect clip,
                    Color color);
 
 // An 8-bit coverage image placed with its top left at `at`.
@@ -74,19 +69,19 @@ struct PlacedCoverage {
 };
 
 // The pixels the mask covers where it is placed.
-PixelBounds boundsOf(const PlacedCoverage& placed);
+PixelRect boundsOf(const PlacedCoverage& placed);
 
 // `color` over the pixels of `target` through the masks, inside `clip` only. Masks that overlap
 // are added together first and the colour is laid once through their sum, as cairo lays
 // overlapping glyphs; masks apart are laid one by one, which comes to the same pixels.
-void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelBounds clip,
+void compositeMasks(PixelTarget& target, std::span<const PlacedCoverage> masks, PixelRect clip,
                     Color color);
 
 // Composites `color` over the pixels of `target` inside `bounds` where the circles cover them
 // (each at its opacity, in order), and only inside `clip` when given. Coverage comes from each
 // pixel's distance to the edge, which for circles is both exact and far cheaper than flattening
 // arcs into polygons: ripples draw several of them every frame.
-void fillCircles(PixelTarget& target, PixelBounds bounds, std::span<const PixelCircle> circles,
+void fillCircles(PixelTarget& target, PixelRect bounds, std::span<const PixelCircle> circles,
                  Color color, const std::optional<PixelCircle>& clip);
 
 }  // namespace brindel::detail
