@@ -3,12 +3,14 @@
 #include <brindel/frame_loop.hpp>
 #include <brindel/start.hpp>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "event_wait.hpp"
 #include "sdl_input.hpp"
 #include "sdl_window.hpp"
+#include "x11_desktop_scale.hpp"
 
 namespace brindel {
 
@@ -72,13 +74,40 @@ bool apply(const Input& input, FrameLoop& loop, Window& window) {
   return true;
 }
 
+// The scale a desktop states for every program, and its changes, where there is one: on X11.
+// Elsewhere the window follows its display's density itself.
+class DesktopScale {
+ public:
+#ifdef BRINDEL_X11
+  explicit DesktopScale() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11") x11_.emplace();
+  }
+  std::optional<double> scale() const { return x11_ ? std::optional(x11_->scale()) : std::nullopt; }
+  // Watched for as long as `wait` and this live.
+  void watchWith(EventWait& wait) {
+    if (x11_ && !wait.add(*x11_)) x11_.reset();
+  }
+  std::optional<double> takeChange() {
+    return x11_ && x11_->takeChange() ? std::optional(x11_->scale()) : std::nullopt;
+  }
+
+ private:
+  std::optional<X11DesktopScale> x11_;
+#else
+  std::optional<double> scale() const { return std::nullopt; }
+  void watchWith(EventWait&) {}
+  std::optional<double> takeChange() { return std::nullopt; }
+#endif
+};
+
 // For start-up measurements: end as soon as the first frame is on the screen.
 bool exitAfterFirstFrame() {
   const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
   return exitEarly != nullptr && std::string(exitEarly) == "1";
 }
 
-void run(FrameLoop& loop, Window& window, EventWait& wait) {
+void run(FrameLoop& loop, Window& window, EventWait& wait, DesktopScale& desktop) {
   const bool stopAfterFirstFrame = exitAfterFirstFrame();
   for (;;) {
     wait.sleep(loop.sleepLimit());
@@ -88,6 +117,10 @@ void run(FrameLoop& loop, Window& window, EventWait& wait) {
     while (auto event = wait.next())
       open = apply(translate(*event, window.platformScale()), loop, window) && open;
     if (!open || QuitSignals::received()) return;
+    if (auto scale = desktop.takeChange()) {
+      window.setDesktopScale(*scale);
+      loop.resize(window.logicalSize(), window.devicePixelRatio());
+    }
     if (auto frame = loop.frameIfDue()) {
       window.present(*frame);
       window.setTitle(loop.title());
@@ -106,12 +139,14 @@ void start(DescriptionPtr root) {
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
   if (!text) exitWithError(fontError);
   {
-    Window window;
+    DesktopScale desktop;
+    Window window(desktop.scale());
     SdlClock clock;
     FrameLoop loop(std::move(root), std::move(text), clock, window.logicalSize(),
                    window.devicePixelRatio());
     std::unique_ptr<EventWait> wait = EventWait::forWindow(window.native());
-    run(loop, window, *wait);
+    desktop.watchWith(*wait);
+    run(loop, window, *wait, desktop);
   }
   SDL_Quit();
 }

@@ -32,7 +32,8 @@ void exitWithError(const std::string& what) {
   std::exit(EXIT_FAILURE);
 }
 
-Window::Window() : scale_(platformScaleOf(0)) {
+Window::Window(std::optional<double> desktopScale)
+    : scale_(desktopScale.value_or(platformScaleOf(0))) {
   window_ = SDL_CreateWindow(
       "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
       static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -61,7 +62,19 @@ double Window::devicePixelRatio() const {
   return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
 }
 
-void Window::followDisplay() { scale_ = platformScaleOf(SDL_GetWindowDisplayIndex(window_)); }
+void Window::followDisplay() {
+#ifdef _WIN32
+  scale_ = platformScaleOf(SDL_GetWindowDisplayIndex(window_));
+#endif
+  // Elsewhere the scale is the desktop's, the same on every display.
+}
+
+void Window::setDesktopScale(double scale) {
+  const Size logical = logicalSize();
+  scale_ = scale;
+  SDL_SetWindowSize(window_, static_cast<int>(std::lround(logical.width * scale)),
+                    static_cast<int>(std::lround(logical.height * scale)));
+}
 
 void Window::setTitle(const std::string& title) {
   if (title == title_) return;

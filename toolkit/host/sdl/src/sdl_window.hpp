@@ -3,6 +3,7 @@
 #include <array>
 #include <brindel/frame_loop.hpp>
 #include <brindel/input.hpp>
+#include <optional>
 #include <string>
 
 #define SDL_MAIN_HANDLED
@@ -16,7 +17,9 @@ namespace brindel::sdl {
 // The application's window: its size and density, its pixels, its caption and its cursor.
 class Window {
  public:
-  Window();
+  // `desktopScale`, where the desktop states one (X11's Xft.dpi), is how many pixels make one
+  // logical pixel; elsewhere the display's density decides.
+  explicit Window(std::optional<double> desktopScale);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -29,6 +32,8 @@ class Window {
   double platformScale() const { return scale_; }
   // The window moved to a display of another density.
   void followDisplay();
+  // The desktop's scale changed: the window keeps its logical size in the new pixels.
+  void setDesktopScale(double scale);
 
   // Copies the frame's damage to the window and shows it.
   void present(const Frame& frame);
