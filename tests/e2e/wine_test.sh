@@ -67,6 +67,34 @@ run_at_scale() {
 
 "$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
 wineserver -w
+# A fatal error in a program without a console: a box with the sentence, captioned with the
+# program's name; dismissed, the program ends with status 1. With BRINDEL_NO_ERROR_DIALOG=1 it
+# ends at once, without a box.
+error_box() {
+  local status=0 box=""
+  SDL_VIDEODRIVER=nonexistent "$wine" "$exe" >"$out/error.log" 2>&1 &
+  app=$!
+  for _ in $(seq 150); do
+    box=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
+    [ -n "$box" ] && break
+    kill -0 "$app" 2>/dev/null || fail "the program ended without showing its error: $(cat "$out/error.log")"
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no error box appeared in 30 s"
+  import -window "$box" "$out/error_box.png"
+  { xdotool windowactivate --sync "$box" key Return || xdotool key --window "$box" Return; } 2>/dev/null
+  wait "$app" || status=$?
+  app=""
+  [ "$status" = 1 ] || fail "after the error box the program ended with status $status"
+  echo "error box shown and dismissed: status 1"
+  status=0
+  BRINDEL_NO_ERROR_DIALOG=1 SDL_VIDEODRIVER=nonexistent timeout 60 "$wine" "$exe" \
+    >"$out/error_quiet.log" 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "with BRINDEL_NO_ERROR_DIALOG=1 the program ended with status $status"
+  echo "BRINDEL_NO_ERROR_DIALOG=1: no box, status 1"
+}
+
 run_at_scale 1
 run_at_scale 2
-echo "2 passed, 0 failed"
+error_box
+echo "3 passed, 0 failed"

@@ -28,6 +28,15 @@ double platformScaleOf(int display) {
 
 void exitWithError(const std::string& what) {
   std::cerr << "brindel-demo: " << what << std::endl;
+#ifdef _WIN32
+  // A program without a console has no stderr anyone reads; the user is told in a box instead,
+  // unless whoever started it reads stderr and asked for no box (tests, scripts).
+  const char* noDialog = std::getenv("BRINDEL_NO_ERROR_DIALOG");
+  if (noDialog == nullptr || std::string(noDialog) != "1") {
+    const std::string sentence = "Brindel Demo cannot go on: " + what + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindel Demo", sentence.c_str(), nullptr);
+  }
+#endif
   SDL_Quit();
   std::exit(EXIT_FAILURE);
 }
