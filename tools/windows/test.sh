@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows executable, checks that it needs no DLLs beyond Windows' own and is a GUI
-# program, then runs it under Wine (tests/e2e/wine_test.sh). Expects the Linux build in build/
-# for the headless reference frames.
+# Builds the Windows executable, checks that it needs no DLLs beyond Windows' own, is a GUI
+# program and carries its icon, version and manifest, then runs it under Wine
+# (tests/e2e/wine_test.sh). Expects the Linux build in build/ for the headless reference frames.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 exe=$("$root/tools/windows/build.sh" | tail -n 1)
@@ -12,6 +12,34 @@ echo "brindel-demo.exe: $(stat -c %s "$exe") bytes; imports: $(tr '\n' ' ' <<<"$
 foreign=$(grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msimg32|cfgmgr32|hid|uuid|dinput8|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
 [ -z "$foreign" ] || { echo "FAIL: imports DLLs that Windows does not ship: $foreign" >&2; exit 1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: not a GUI-subsystem program" >&2; exit 1; }
+
+# The resources (app/brindel-demo.rc.in): the icon in every size as the first icon group, the
+# version block and the manifest.
+resources=$root/build/tests/output/windows-resources
+rm -rf "$resources" && mkdir -p "$resources"
+first_group=$(wrestool -l --type=14 "$exe" | head -n 1 |
+  sed -n 's/.*--name=\([^ ]*\).*/\1/p')
+[ "$first_group" = 1 ] || { echo "FAIL: the first icon group is '$first_group', not 1" >&2; exit 1; }
+wrestool -x --type=14 --name=1 "$exe" -o "$resources/icon.ico"
+icon_sizes=$(icotool -l "$resources/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' |
+  sort -n | tr '\n' ' ')
+[ "$icon_sizes" = "16 20 24 32 40 48 64 128 256 " ] ||
+  { echo "FAIL: the icon group holds sizes '$icon_sizes'" >&2; exit 1; }
+# The version block's strings, UTF-16 in the file, one a line: each name, then its value.
+version=$(wrestool -x --raw --type=16 "$exe" | strings -e l -n 3)
+for field in "CompanyName=Brindel" "ProductName=Brindel Demo" "FileDescription=Brindel Demo"; do
+  value=$(grep -x -A1 "${field%%=*}" <<<"$version" | tail -n 1)
+  [ "$value" = "${field#*=}" ] ||
+    { echo "FAIL: the version block's ${field%%=*} is '$value', not '${field#*=}'" >&2; exit 1; }
+done
+manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
+for setting in '<dpiAwareness[^>]*>PerMonitorV2<' '<dpiAware [^>]*>true/pm<' \
+  '<activeCodePage[^>]*>UTF-8<' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+  'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"'; do
+  grep -q "$setting" <<<"$manifest" || { echo "FAIL: the manifest lacks $setting" >&2; exit 1; }
+done
+echo "resources: icon group 1 at ${icon_sizes% } px; the version block of Brindel Demo;" \
+  "the manifest (PerMonitorV2, UTF-8, Windows 10 and 11)"
 
 bash "$root/tests/e2e/wine_test.sh" "$exe" "$root/build/tests/render-tool" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine"
