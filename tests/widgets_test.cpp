@@ -128,3 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChildlessCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A line limit is part of the text's style: changing only the limit lays the text out again.
+TEST(ParagraphLineLimit, ChangingOnlyTheLimitLaysTheTextOutAgain) {
+  std::function<void(DescriptionPtr)> give;
+  const MakeWith hundredWide = [](DescriptionPtr c) {
+    return make<Sized>({.width = 100, .child = std::move(c)});
+  };
+  HeadlessHost host(make<Align>(Alignment{-1, -1}, make<Holder>(hundredWide, give)), {200, 150});
+  const std::string words = "You have pushed the button this many times:";
+  const TextStyle wrapping{.fontSize = 14, .lineHeight = 20};
+  TextStyle oneLine = wrapping;
+  oneLine.maxLines = 1;
+  oneLine.overflow = TextOverflow::ellipsis;
+  auto heightWith = [&](const TextStyle& style) {
+    give(make<Text>(words, style));
+    host.pump();
+    const auto found = host.findText(words);
+    return found.size() == 1 ? found[0].height : -1.0;
+  };
+  EXPECT_GT(heightWith(wrapping), 20);
+  EXPECT_EQ(heightWith(oneLine), 20);
+  EXPECT_GT(heightWith(wrapping), 20) << "and back again";
+}
+
+}  // namespace

@@ -9,8 +9,10 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <list>
 #include <map>
 #include <tuple>
@@ -177,6 +179,30 @@ std::vector<Word> splitWords(const ShapedRun& run, const std::string& text, doub
   return words;
 }
 
+// Where a placed glyph ends on its line, and the cluster (the characters) it was shaped from.
+struct GlyphEnd {
+  unsigned cluster;
+  double end;
+};
+
+// Drops whole clusters from the end of `line` until it and `mark` fit `maxWidth`, then puts
+// `mark` after what is left. A width too small for the mark alone leaves the mark alone: it still
+// tells that there was text here.
+void endInEllipsis(TextLine& line, std::vector<GlyphEnd>& ends, const TextLine& mark,
+                   double maxWidth) {
+  double end = line.width;
+  while (!ends.empty() && end + mark.width > maxWidth) {
+    const unsigned cluster = ends.back().cluster;
+    while (!ends.empty() && ends.back().cluster == cluster) {
+      ends.pop_back();
+      line.glyphs.pop_back();
+    }
+    end = ends.empty() ? 0 : ends.back().end;
+  }
+  for (const PlacedGlyph& g : mark.glyphs) line.glyphs.push_back({g.index, end + g.x});
+  line.width = end + mark.width;
+}
+
 }  // namespace
 
 // Shaped runs by text and weight. A counter shows a new text at every press, so the cache keeps
@@ -260,24 +286,63 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
   const double glyphHeight = (face.ascender - face.descender) * unitToPx;
   paragraph.baseline = (style.lineHeight - glyphHeight) / 2 + face.ascender * unitToPx;
 
+  const std::size_t lineLimit = style.maxLines.value_or(std::numeric_limits<std::size_t>::max());
+  if (lineLimit == 0) return paragraph;
+  const bool ellipsis = style.overflow == TextOverflow::ellipsis;
+  // Beside each line, where each of its glyphs ends and which cluster it belongs to, so that a
+  // line can be cut between whole clusters; kept only for text that may be cut.
+  std::vector<std::vector<GlyphEnd>> ends;
   TextLine line;
+  std::vector<GlyphEnd> lineEnds;
   line.glyphs.reserve(run.glyphs.size());
   double pen = 0;
   for (const Word& word : splitWords(run, text, unitToPx, style.letterSpacing)) {
-    const bool fits = line.glyphs.empty() || pen + word.width <= maxWidth;
+    const bool lastAllowed = paragraph.lines.size() + 1 == lineLimit;
+    // The last line allowed takes the rest of the text when it is to be cut with an ellipsis:
+    // a title cut mid-word shows more of itself than one cut at the last space that fits.
+    const bool fits =
+        line.glyphs.empty() || pen + word.width <= maxWidth || (ellipsis && lastAllowed);
     if (!fits) {
+      if (lastAllowed) break;
       paragraph.lines.push_back(std::move(line));
+      if (ellipsis) ends.push_back(std::move(lineEnds));
       line = TextLine{};
+      lineEnds.clear();
       pen = 0;
     }
     for (std::size_t i = word.first; i < word.end; ++i) {
       line.glyphs.push_back({run.glyphs[i].index, pen});
       pen += run.glyphs[i].advance * unitToPx + style.letterSpacing;
+      if (ellipsis) lineEnds.push_back({run.glyphs[i].cluster, pen});
     }
     line.width = pen;
     pen += word.spaceAfter;
   }
   paragraph.lines.push_back(std::move(line));
+  if (ellipsis) ends.push_back(std::move(lineEnds));
+
+  // Shaped only when a line is cut, so that text that fits costs nothing more.
+  auto shapeEllipsis = [&] {
+    // Fonts without the ellipsis character get three full stops, which every font has.
+    const ShapedRun* marks = &runs_->find("\u2026", face, style.weight);
+    const bool missing = std::any_of(marks->glyphs.begin(), marks->glyphs.end(),
+                                     [](const ShapedGlyph& g) { return g.index == 0; });
+    if (missing) marks = &runs_->find("...", face, style.weight);
+    TextLine mark;
+    for (const ShapedGlyph& g : marks->glyphs) {
+      mark.glyphs.push_back({g.index, mark.width});
+      mark.width += g.advance * unitToPx + style.letterSpacing;
+    }
+    return mark;
+  };
+  if (ellipsis) {
+    std::optional<TextLine> mark;
+    for (std::size_t i = 0; i < paragraph.lines.size(); ++i) {
+      if (!(paragraph.lines[i].width > maxWidth)) continue;
+      if (!mark) mark = shapeEllipsis();
+      endInEllipsis(paragraph.lines[i], ends[i], *mark, maxWidth);
+    }
+  }
 
   double widest = 0;
   for (const TextLine& l : paragraph.lines) widest = std::max(widest, l.width);

@@ -4,6 +4,7 @@
 #include <brindel/color.hpp>
 #include <brindel/geometry.hpp>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,13 +13,22 @@ namespace brindel {
 
 enum class FontWeight { regular, medium };
 
-// How a run of text looks. Line height is in logical px, as type scales give it.
+// What becomes of text that does not fit: `visible` lets a word wider than the width stand out
+// past it and leaves out lines past the limit silently; `ellipsis` cuts such a line and ends it in
+// "…" within the width, so that the reader sees that something is missing.
+enum class TextOverflow { visible, ellipsis };
+
+// How a run of text looks, and how much of it may be shown. Line height is in logical px, as type
+// scales give it. With a line limit and an ellipsis, the last line takes all the text that is
+// left, cut where it stops fitting.
 struct TextStyle {
   double fontSize = 14;
   FontWeight weight = FontWeight::regular;
   double lineHeight = 20;
   double letterSpacing = 0;
   Color color = colors::black.withOpacity(0.87);
+  std::optional<std::size_t> maxLines{};
+  TextOverflow overflow = TextOverflow::visible;
 
   TextStyle withColor(Color c) const {
     TextStyle copy = *this;
@@ -66,7 +76,8 @@ class TextEngine {
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
 
-  // Breaks at spaces so that lines fit `maxWidth`; a word wider than that stands alone.
+  // Breaks at spaces so that lines fit `maxWidth`; a word wider than that stands alone, unless
+  // the style's overflow says to cut it. At most the style's `maxLines` lines are kept.
   TextLayout layout(const std::string& text, const TextStyle& style, double maxWidth,
                     TextAlign align = TextAlign::start);
   void paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const;
