@@ -300,6 +300,28 @@ TEST(CounterAppNarrow, LabelWrapsWhenTheWindowIsNarrowerThanIt) {
   EXPECT_GT(label[0].height, 20) << "more than one line of body text";
 }
 
+// A title too long for the bar stays on one line inside it, cut with an ellipsis: nothing of it
+// is drawn past the bar's end inset, nor below the bar.
+TEST(CounterAppNarrow, TheTitleStaysOnOneLineInsideTheBar) {
+  for (double width : {240.0, 200.0, 120.0}) {
+    auto host = startApplication({width, 400});
+    const auto title = host->findText(barText);
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].height, 28) << width << " px wide: one line of the title style";
+    EXPECT_GE(title[0].top, 0);
+    EXPECT_LE(title[0].bottom(), 64);
+    EXPECT_GE(title[0].left, 24);
+    EXPECT_LE(title[0].right(), width - 24);
+    const Image& frame = host->frame();
+    const std::uint32_t bar = frame.pixel(static_cast<int>(width) - 1, 1);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = static_cast<int>(width) - 24; x < static_cast<int>(width); ++x) {
+        ASSERT_EQ(frame.pixel(x, y), bar) << width << " px wide: ink at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(CounterAppTiny, TinyAndEmptyWindowsDrawWithoutFault) {
   for (Size s : {Size{0, 0}, Size{1, 1}, Size{30, 20}, Size{0, 600}}) {
     auto host = startApplication(s);

@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"three_presses_800x600_scale1", {800, 600}, 1, pressThreeTimes},
                       Scenario{"tooltip_800x600_scale1", {800, 600}, 1, restOnTheButton},
                       Scenario{"narrow_220x360_scale1", {220, 360}, 1, nothing},
+                      Scenario{"narrow_240x400_scale1", {240, 400}, 1, nothing},
                       Scenario{"button_hovered", {800, 600}, 1, hoverBriefly},
                       Scenario{"ripple_growing", {800, 600}, 1, holdPress(100ms)},
                       Scenario{"ripple_settled_pressed", {800, 600}, 1, holdPress(400ms)},

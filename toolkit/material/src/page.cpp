@@ -88,6 +88,9 @@ DescriptionPtr TopAppBar::build(Context& context) const {
       .lineHeight = 28,
       .letterSpacing = 0.15,
       .color = theme.colors.onPrimary,
+      // A bar is one line tall: a title longer than the room is cut, and the ellipsis says so.
+      .maxLines = 1,
+      .overflow = TextOverflow::ellipsis,
   });
   return make<Surface>(
       {.color = theme.colors.primary,

@@ -20,7 +20,8 @@ class Page final : public ComposedDescription {
   Options options_;
 };
 
-// The bar at the top of a page, in the primary colour, with its title at the start.
+// The bar at the top of a page, in the primary colour, with its title at the start. A title
+// that inherits its style stays on one line and ends in an ellipsis when it does not fit.
 class TopAppBar final : public ComposedDescription {
  public:
   struct Options {
