@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program in a real X window: checks the caption and size, clicks the button with
+# The real program in a real X window: checks the caption, size and icon, clicks the button with
 # xdotool, and compares screenshots with the headless rendering of the same count. Closing the
 # window must end the program with status 0.
 #   window_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
@@ -24,6 +24,23 @@ caption=$(xdotool getwindowname "$window")
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 800x600"
 echo "caption '$caption', ${WIDTH}x${HEIGHT}"
+
+# The window's icon (assets/icons/brindel-demo-64.png, built in): 64 x 64, white at the centre,
+# where the plus crosses, and the theme's primary blue (0xFF2196F3) beside the plus.
+icon=()
+mapfile -t icon < <(xprop -id "$window" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON |
+  sed 's/^_NET_WM_ICON *//' | tr -d ' ' | tr ',' '\n')
+[ "${#icon[@]}" -ge 2 ] || fail "the window has no icon (_NET_WM_ICON)"
+[ "${icon[0]}x${icon[1]}" = 64x64 ] && [ "${#icon[@]}" = $((2 + 64 * 64)) ] ||
+  fail "the window's icon is ${icon[0]}x${icon[1]} in ${#icon[@]} numbers, not 64x64"
+icon_pixel() { printf '%08X' "${icon[$((2 + $2 * 64 + $1))]}"; }
+[ "$(icon_pixel 32 32)" = FFFFFFFF ] && [ "$(icon_pixel 8 32)" = FF2196F3 ] ||
+  fail "the window's icon shows $(icon_pixel 32 32) at its centre and $(icon_pixel 8 32) beside"
+echo "icon 64x64: $(icon_pixel 32 32) at the centre, $(icon_pixel 8 32) beside the plus"
+# SDL asks compositors to stand aside for its windows unless told otherwise (sdl_host.cpp).
+bypass=$(xprop -id "$window" _NET_WM_BYPASS_COMPOSITOR 2>&1 || true)
+[[ "$bypass" != *"= 1"* ]] || fail "the window asks to bypass the compositor: $bypass"
+echo "the window does not ask to bypass the compositor"
 
 park() { xdotool mousemove --window "$window" 10 300; sleep 0.4; }
 

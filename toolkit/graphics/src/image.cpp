@@ -27,8 +27,10 @@ Image::Image(int width, int height) {
   stride_ = stride;
 }
 
-std::optional<Image> Image::readPng(const std::string& path) {
-  cairo_surface_t* loaded = cairo_image_surface_create_from_png(path.c_str());
+namespace {
+
+// The image cairo read from a PNG file, which this takes over; nothing when reading failed.
+std::optional<Image> imageFrom(cairo_surface_t* loaded) {
   if (cairo_surface_status(loaded) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(loaded);
     return std::nullopt;
@@ -45,6 +47,23 @@ std::optional<Image> Image::readPng(const std::string& path) {
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
   return image;
+}
+
+}  // namespace
+
+std::optional<Image> Image::readPng(const std::string& path) {
+  return imageFrom(cairo_image_surface_create_from_png(path.c_str()));
+}
+
+std::optional<Image> Image::decodePng(std::span<const std::uint8_t> bytes) {
+  auto read = [](void* closure, unsigned char* data, unsigned int length) {
+    auto& rest = *static_cast<std::span<const std::uint8_t>*>(closure);
+    if (length > rest.size()) return CAIRO_STATUS_READ_ERROR;
+    std::copy_n(rest.begin(), length, data);
+    rest = rest.subspan(length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  return imageFrom(cairo_image_surface_create_from_png_stream(read, &bytes));
 }
 
 Image Image::copy() const {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace brindel {
@@ -15,6 +16,8 @@ class Image {
   // A side beyond 32,767 pixels, more than cairo draws into, makes an empty image.
   Image(int width, int height);
   static std::optional<Image> readPng(const std::string& path);
+  // The same from a PNG file's bytes in memory (an image built into the program).
+  static std::optional<Image> decodePng(std::span<const std::uint8_t> bytes);
   // Copies are made on purpose only: a frame is large.
   Image copy() const;
 

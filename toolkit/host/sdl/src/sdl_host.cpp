@@ -42,10 +42,15 @@ void initialiseSdl() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Windows: the program draws at the monitor's density itself (see Window::platformScale),
   // rather than being stretched by the system or by SDL into a blur or a quarter of the window.
+  // The executable's manifest declares the same; this covers builds without it.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   // SIGTERM and SIGINT are the wait's (QuitSignals): SDL's own handlers only note them for its
   // next read, which a sleeping loop would not make.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // X11: SDL asks compositors to stand aside for its windows (_NET_WM_BYPASS_COMPOSITOR), which
+  // suits a full-screen game; a desktop program's window is composited like any other, so that
+  // the desktop's shadows, transparency and tear-free drawing stay.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
   }

@@ -1,9 +1,19 @@
 #include "sdl_window.hpp"
 
+#include <algorithm>
+#include <brindel/image.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 #include <vector>
+
+#ifdef BRINDEL_WINDOW_ICON
+namespace brindel::embedded {
+// The PNG that BRINDEL_WINDOW_ICON names, built in by CMake.
+extern const std::span<const unsigned char> windowIcon;
+}  // namespace brindel::embedded
+#endif
 
 namespace brindel::sdl {
 
@@ -22,6 +32,41 @@ double platformScaleOf(int display) {
   (void)display;
 #endif
   return 1.0;
+}
+
+// Gives the window the program's icon, which window managers and task bars show (on X11 SDL
+// sets _NET_WM_ICON). On Windows the window class already has it, in every size the system asks
+// for, from the executable's resources.
+void showIcon(SDL_Window* window) {
+#ifdef BRINDEL_WINDOW_ICON
+  const std::optional<Image> icon = Image::decodePng(embedded::windowIcon);
+  if (!icon) {
+    std::cerr << "brindel-demo: the built-in window icon is not a PNG; the window has none\n";
+    return;
+  }
+  // SDL takes straight alpha; the image's colours are premultiplied by it.
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(icon->width()) * icon->height());
+  for (int y = 0; y < icon->height(); ++y) {
+    for (int x = 0; x < icon->width(); ++x) {
+      const std::uint32_t p = icon->pixel(x, y);
+      const std::uint32_t a = p >> 24;
+      std::uint32_t straight = 0;
+      for (int shift = 0; a != 0 && shift < 24; shift += 8) {
+        straight |= std::min(255u, (((p >> shift) & 0xFF) * 255 + a / 2) / a) << shift;
+      }
+      pixels.push_back(a << 24 | straight);
+    }
+  }
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon->width(), icon->height(), 32,
+                                         icon->width() * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);  // which copies the pixels
+  SDL_FreeSurface(surface);
+#else
+  (void)window;
+#endif
 }
 
 }  // namespace
@@ -47,6 +92,7 @@ Window::Window(std::optional<double> desktopScale)
       "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
       static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
+  showIcon(window_);
 }
 
 Window::~Window() {
