@@ -43,3 +43,9 @@ echo "resources: icon group 1 at ${icon_sizes% } px; the version block of Brinde
 
 bash "$root/tests/e2e/wine_test.sh" "$exe" "$root/build/tests/render-tool" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine"
+
+# The installer and the portable .zip, round-tripped under Wine.
+packages=$("$root/tools/windows/package.sh")
+bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \
+  "$(head -n 1 <<<"$packages")" "$root/build/tests/close-window" \
+  "$root/build/tests/output/wine-installer"
