@@ -51,3 +51,16 @@ wait_for_window() {
   done
   fail "no window '$caption' appeared in 30 s: $(cat "$log")"
 }
+
+# Sets $icon to the first image of WINDOW's _NET_WM_ICON: its width, its height, then its pixels
+# as 0xAARRGGBB numbers, row by row; empty when the window has no icon.
+#   read_window_icon WINDOW
+read_window_icon() {
+  icon=()
+  mapfile -t icon < <(xprop -id "$1" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON |
+    sed -n 's/^_NET_WM_ICON *//p' | tr -d ' ' | tr ',' '\n')
+}
+
+# The pixel at X, Y of the icon read_window_icon read, as 8 hexadecimal digits.
+#   icon_pixel X Y
+icon_pixel() { printf '%08X' "${icon[$((2 + $2 * icon[0] + $1))]:-0}"; }

@@ -27,13 +27,10 @@ echo "caption '$caption', ${WIDTH}x${HEIGHT}"
 
 # The window's icon (assets/icons/brindel-demo-64.png, built in): 64 x 64, white at the centre,
 # where the plus crosses, and the theme's primary blue (0xFF2196F3) beside the plus.
-icon=()
-mapfile -t icon < <(xprop -id "$window" -notype -f _NET_WM_ICON 32c ' $0+\n' _NET_WM_ICON |
-  sed 's/^_NET_WM_ICON *//' | tr -d ' ' | tr ',' '\n')
+read_window_icon "$window"
 [ "${#icon[@]}" -ge 2 ] || fail "the window has no icon (_NET_WM_ICON)"
 [ "${icon[0]}x${icon[1]}" = 64x64 ] && [ "${#icon[@]}" = $((2 + 64 * 64)) ] ||
   fail "the window's icon is ${icon[0]}x${icon[1]} in ${#icon[@]} numbers, not 64x64"
-icon_pixel() { printf '%08X' "${icon[$((2 + $2 * 64 + $1))]}"; }
 [ "$(icon_pixel 32 32)" = FFFFFFFF ] && [ "$(icon_pixel 8 32)" = FF2196F3 ] ||
   fail "the window's icon shows $(icon_pixel 32 32) at its centre and $(icon_pixel 8 32) beside"
 echo "icon 64x64: $(icon_pixel 32 32) at the centre, $(icon_pixel 8 32) beside the plus"

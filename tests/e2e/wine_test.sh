@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows build under Wine in Xvfb, at 100% and at 200% display scale: the window's size,
-# caption and pixels after clicks must match the headless rendering at the same scale, and
+# caption, icon and pixels after clicks must match the headless rendering at the same scale, and
 # closing the window must end the program with status 0.
 #   wine_test.sh BRINDEL_DEMO_EXE RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
@@ -40,6 +40,14 @@ run_at_scale() {
   [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ] ||
     fail "at ${scale}00% the window is ${WIDTH}x${HEIGHT}, not ${w}x${h}"
   echo "${scale}00%: caption '$(xdotool getwindowname "$window")', ${WIDTH}x${HEIGHT}"
+  # SDL gives the window class the executable's first icon group, which Wine passes on to X:
+  # white where the plus crosses, the primary blue beside it.
+  read_window_icon "$window"
+  local side=${icon[0]:-0}
+  [ "$side" -gt 0 ] && [ "$(icon_pixel $((side / 2)) $((side / 2)))" = FFFFFFFF ] &&
+    [ "$(icon_pixel $((side / 8)) $((side / 2)))" = FF2196F3 ] ||
+    fail "at ${scale}00% the window's icon is not the program's (${side} px)"
+  echo "${scale}00%: the program's icon, ${side}x${icon[1]}"
 
   check() {
     local count=$1
