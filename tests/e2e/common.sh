@@ -64,3 +64,37 @@ read_window_icon() {
 # The pixel at X, Y of the icon read_window_icon read, as 8 hexadecimal digits.
 #   icon_pixel X Y
 icon_pixel() { printf '%08X' "${icon[$((2 + $2 * icon[0] + $1))]:-0}"; }
+
+# Starts Xvfb for a script that runs the program: on exit, the program in $app (if still running)
+# is killed, Wine's server too where start_wine was called, and the X server is stopped.
+#   start_display_for_app WIDTHxHEIGHTxDEPTH LOG
+start_display_for_app() {
+  start_xvfb "$1" "$2"
+  app=""
+  trap end_app_and_display EXIT
+}
+end_app_and_display() {
+  [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
+  [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+  stop_xvfb
+}
+
+# A Wine prefix of its own below OUTPUT_DIR, quiet, without the .NET and HTML engines it would
+# offer to download; sets $wine.
+#   start_wine OUTPUT_DIR
+start_wine() {
+  export WINEPREFIX=$1/wineprefix WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  wine=/usr/lib/wine/wine64
+}
+
+# Closes the program's window (CLOSE_WINDOW is the test tool) and expects status 0.
+#   close_expecting_zero CLOSE_WINDOW WHAT
+close_expecting_zero() {
+  local close_window=$1 what=$2 status=0
+  "$close_window" "$window"
+  wait "$app" || status=$?
+  app=""
+  [ "$status" = 0 ] || fail "closing $what ended the program with status $status"
+  echo "closed $what: status 0"
+}

@@ -9,13 +9,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_xvfb 2048x1536x24 "$out/xvfb.log"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_display_for_app 2048x1536x24 "$out/xvfb.log"
 
 set_dpi() {
   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.antialias:\t1\nXft.dpi:\t%s\n' "$1")"
@@ -55,9 +49,5 @@ expect_scaled 1200 900 1.5 2 dpi144_clicked
 set_dpi 192
 expect_scaled 1600 1200 2 2 dpi192_followed
 
-"$close_window" "$window"
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" = 0 ] || fail "closing ended the program with status $status"
+close_expecting_zero "$close_window" "the window at 200%"
 echo "1 passed, 0 failed"

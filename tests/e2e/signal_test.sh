@@ -9,13 +9,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_xvfb 1280x1024x24 "$out/xvfb.log"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill -KILL "$app" 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_display_for_app 1280x1024x24 "$out/xvfb.log"
 
 # Starts the program, does what MOMENT says, sends SIGNAL and expects status 0 within a second.
 #   end_with SIGNAL MOMENT

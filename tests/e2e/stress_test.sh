@@ -10,13 +10,7 @@ rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_xvfb 1280x1024x24 "$out/xvfb.log"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_display_for_app 1280x1024x24 "$out/xvfb.log"
 
 launch() {
   "$demo" >"$out/app.log" 2>&1 &
@@ -24,14 +18,6 @@ launch() {
   wait_for_window "Brindel Demo" "$app" "$out/app.log"
 }
 
-close_expecting_zero() {
-  local what=$1 status=0
-  "$close_window" "$window"
-  wait "$app" || status=$?
-  app=""
-  [ "$status" = 0 ] || fail "closing $what ended the program with status $status"
-  echo "closed $what: status 0"
-}
 
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
 
@@ -108,12 +94,12 @@ xdotool windowsize "$window" 640 480
 expect_screen 24000 640 480 after_resizes
 
 xdotool mousemove --window "$window" 596 436 click 1
-close_expecting_zero "during a ripple"
+close_expecting_zero "$close_window" "during a ripple"
 
 launch
 xdotool mousemove --window "$window" 756 556
 sleep 0.58
-close_expecting_zero "while the tooltip fades in"
+close_expecting_zero "$close_window" "while the tooltip fades in"
 
 for env in "DISPLAY=" "SDL_VIDEODRIVER=nonexistent"; do
   status=0

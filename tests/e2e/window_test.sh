@@ -8,13 +8,7 @@ demo=$1 render=$2 close_window=$3 out=$4
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_xvfb 1280x1024x24 "$out/xvfb.log"
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_display_for_app 1280x1024x24 "$out/xvfb.log"
 
 "$demo" >"$out/app.log" 2>&1 &
 app=$!

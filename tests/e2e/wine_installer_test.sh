@@ -13,17 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cmake -E tar tf "$zip" | grep -qx 'brindel-demo.exe' || fail "the .zip holds no brindel-demo.exe"
 echo "$(basename "$zip"): holds brindel-demo.exe"
 
-start_xvfb 1280x1024x24 "$out/xvfb.log"
-app=""
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-wine=/usr/lib/wine/wine64
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_wine "$out"
+start_display_for_app 1280x1024x24 "$out/xvfb.log"
 "$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
 wineserver -w
 
@@ -47,12 +38,7 @@ echo "installed: program, uninstaller, shortcut; entry '$(entry DisplayName)' $(
 app=$!
 wait_for_window "Brindel Demo" "" "$out/app.log"
 sleep 1
-"$close_window" "$window"
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" = 0 ] || fail "the installed program ended with status $status"
-echo "the installed program started and closed with status 0"
+close_expecting_zero "$close_window" "the installed program"
 
 "$wine" "C:\\Program Files\\Brindel Demo\\uninstall.exe" /S >"$out/uninstall.log" 2>&1 ||
   fail "the uninstaller failed"

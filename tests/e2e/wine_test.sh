@@ -9,17 +9,8 @@ rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_xvfb 2048x1536x24 "$out/xvfb.log"
-app=""
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-wine=/usr/lib/wine/wine64
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
-  stop_xvfb
-}
-trap cleanup EXIT
+start_wine "$out"
+start_display_for_app 2048x1536x24 "$out/xvfb.log"
 
 set_dpi() {
   local dpi=$1
