@@ -74,13 +74,15 @@ error_box() {
   SDL_VIDEODRIVER=nonexistent "$wine" "$exe" >"$out/error.log" 2>&1 &
   app=$!
   for _ in $(seq 150); do
-    box=$(xdotool search --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
+    box=$(xdotool search --onlyvisible --name '^Brindel Demo$' 2>/dev/null | head -n 1 || true)
     [ -n "$box" ] && break
     kill -0 "$app" 2>/dev/null || fail "the program ended without showing its error: $(cat "$out/error.log")"
     sleep 0.2
   done
   [ -n "$box" ] || fail "no error box appeared in 30 s"
-  import -window "$box" "$out/error_box.png"
+  # For whoever reads the output; a box still being drawn may refuse to be read, which is no fault.
+  sleep 0.5
+  import -window "$box" "$out/error_box.png" 2>/dev/null || true
   { xdotool windowactivate --sync "$box" key Return || xdotool key --window "$box" Return; } 2>/dev/null
   wait "$app" || status=$?
   app=""
