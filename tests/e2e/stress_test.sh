@@ -21,35 +21,19 @@ launch() {
 
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$app/status"; }
 
-# Waits until the window shows what the headless host draws for COUNT presses at WxH.
-expect_screen() {
-  local count=$1 w=$2 h=$3 name=$4
-  "$render" render "$w" "$h" 1 "$count" "$out/headless_$name.png"
-  for _ in $(seq 60); do
-    import -window "$window" "$out/window_$name.png"
-    if "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \
-      "$out/diff_$name.png" >"$out/compare_$name.txt"; then
-      echo "$name: $(cat "$out/compare_$name.txt")"
-      return 0
-    fi
-    sleep 0.5
-  done
-  fail "$name: the window never showed count $count at ${w}x$h: $(cat "$out/compare_$name.txt")"
-}
-
 park() { xdotool mousemove --window "$window" 10 200; }
 
 launch
 xdotool mousemove --window "$window" 756 556
 xdotool click --repeat 100 --delay 1 1
 park
-expect_screen 100 800 600 after_100
+expect_window_shows "$render" "$out" after_100 800 600 1 100
 rss_100=$(rss_kib)
 start=$(date +%s.%N)
 xdotool mousemove --window "$window" 756 556
 xdotool click --repeat 9900 --delay 0 1
 park
-expect_screen 10000 800 600 after_10000
+expect_window_shows "$render" "$out" after_10000 800 600 1 10000
 echo "9,900 clicks sent in $(echo "$(date +%s.%N) - $start" | bc) s"
 rss_10000=$(rss_kib)
 # A flood leaves SDL's event queue as large as the most events that waited at once (about 20,000
@@ -59,13 +43,13 @@ rss_10000=$(rss_kib)
 xdotool mousemove --window "$window" 756 556
 xdotool click --repeat 10000 --delay 0 1
 park
-expect_screen 20000 800 600 after_20000
+expect_window_shows "$render" "$out" after_20000 800 600 1 20000
 rss_20000=$(rss_kib)
 paced() {
   xdotool mousemove --window "$window" 756 556
   xdotool click --repeat 2000 --delay 2 1
   park
-  expect_screen "$1" 800 600 "after_$1"
+  expect_window_shows "$render" "$out" "after_$1" 800 600 1 "$1"
 }
 paced 22000
 rss_22000=$(rss_kib)
@@ -91,7 +75,7 @@ for _ in $(seq 300); do
 done
 xdotool windowsize "$window" 1 1
 xdotool windowsize "$window" 640 480
-expect_screen 24000 640 480 after_resizes
+expect_window_shows "$render" "$out" after_resizes 640 480 1 24000
 
 xdotool mousemove --window "$window" 596 436 click 1
 close_expecting_zero "$close_window" "during a ripple"
