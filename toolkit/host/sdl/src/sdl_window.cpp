@@ -93,11 +93,12 @@ Window::Window(std::optional<double> desktopScale)
       static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   showIcon(window_);
+  presenter_ = presenterFor(window_);
 }
 
 Window::~Window() {
   for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
-  SDL_FreeSurface(frame_);
+  presenter_.reset();
   SDL_DestroyWindow(window_);
 }
 
@@ -137,44 +138,7 @@ void Window::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void Window::present(const Frame& frame) {
-  SDL_Surface* target = SDL_GetWindowSurface(window_);
-  if (target == nullptr)
-    exitWithError(std::string("cannot draw into the window: ") + SDL_GetError());
-  SDL_Surface* source = wrap(frame.image);
-  const double ratio = frame.devicePixelRatio;
-  std::vector<SDL_Rect> rects;
-  rects.reserve(frame.damage.size());
-  for (const Rect& r : frame.damage) {
-    const int left = static_cast<int>(std::floor(r.left * ratio));
-    const int top = static_cast<int>(std::floor(r.top * ratio));
-    SDL_Rect pixels{left, top, static_cast<int>(std::ceil(r.right() * ratio)) - left,
-                    static_cast<int>(std::ceil(r.bottom() * ratio)) - top};
-    SDL_Rect to = pixels;
-    SDL_BlitSurface(source, &pixels, target, &to);
-    rects.push_back(pixels);
-  }
-  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
-}
-
-// The frame as an SDL surface, made again only when the image is another one: SDL works out how
-// to copy between two surfaces once per pair.
-SDL_Surface* Window::wrap(const Image& image) {
-  auto* pixels = const_cast<std::uint8_t*>(image.data());
-  if (frame_ != nullptr && frame_->pixels == pixels && frame_->w == image.width() &&
-      frame_->h == image.height()) {
-    return frame_;
-  }
-  SDL_FreeSurface(frame_);
-  // cairo's ARGB32 is SDL's ARGB8888: 32-bit words 0xAARRGGBB in native byte order. A frame is
-  // opaque, so its alpha says nothing; seen as XRGB8888, the layout of the window's own surface
-  // on X11 and Windows, it is copied row by row rather than converted pixel by pixel.
-  frame_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels, image.width(), image.height(), 32,
-                                              image.stride(), SDL_PIXELFORMAT_RGB888);
-  if (frame_ == nullptr) exitWithError(std::string("cannot wrap a frame: ") + SDL_GetError());
-  SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
-  return frame_;
-}
+void Window::present(const Frame& frame) { presenter_->present(frame); }
 
 // Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
 // is shown rather than before the first frame; until then the window shows the one it opened

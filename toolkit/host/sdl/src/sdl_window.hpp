@@ -3,8 +3,11 @@
 #include <array>
 #include <brindel/frame_loop.hpp>
 #include <brindel/input.hpp>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "presenter.hpp"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -41,12 +44,11 @@ class Window {
   void showCursor(Cursor cursor);
 
  private:
-  SDL_Surface* wrap(const Image& image);
   SDL_Cursor* loadedCursor(Cursor cursor);
 
-  SDL_Surface* frame_ = nullptr;
   double scale_;
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<Presenter> presenter_;
   std::string title_;
   std::array<SDL_Cursor*, 2> cursors_{};
   Cursor shownCursor_ = Cursor::arrow;
