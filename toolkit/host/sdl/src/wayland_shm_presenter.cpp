@@ -97,15 +97,17 @@ class ShmBuffer {
   bool busy() const { return busy_; }
   void markAttached() { busy_ = true; }
 
-  // Another buffer shows `damage`; this one's pixels there are now old.
-  void fallBehind(const std::vector<PixelRect>& damage) {
-    behind_.insert(behind_.end(), damage.begin(), damage.end());
-    if (behind_.size() > maxBehindRects) behind_.assign({{0, 0, width_, height_}});
+  // Another buffer shows `image` with `damage`; this one's pixels there are now old. One of
+  // another size lingers only until the compositor releases it, and is drawn whole if the window
+  // returns to its size before then.
+  void fallBehind(const Image& image, const std::vector<PixelRect>& damage) {
+    if (fits(image)) behind_.insert(behind_.end(), damage.begin(), damage.end());
+    if (!fits(image) || behind_.size() > maxBehindRects) behind_.assign({{0, 0, width_, height_}});
   }
 
   // Copies from `image` what changed since this buffer was last shown, and `damage`.
   void catchUp(const Image& image, const std::vector<PixelRect>& damage) {
-    fallBehind(damage);
+    fallBehind(image, damage);
     for (const PixelRect& r : behind_) copyRect(image, r);
     behind_.clear();
   }
@@ -179,7 +181,7 @@ class WaylandShmPresenter final : public Presenter {
     if (damage.empty()) return;
     ShmBuffer& target = freeBufferFor(frame.image);
     for (const auto& other : buffers_) {
-      if (other.get() != &target) other->fallBehind(damage);
+      if (other.get() != &target) other->fallBehind(frame.image, damage);
     }
     target.catchUp(frame.image, damage);
     wl_surface_attach(surface_, target.handle(), 0, 0);
