@@ -23,7 +23,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <bit>
 #include <brindel/image.hpp>
 #include <cerrno>
@@ -62,19 +61,16 @@ class ShmBuffer {
  public:
   ShmBuffer(wl_shm* shm, int width, int height)
       : width_(width), height_(height), bytes_(static_cast<std::size_t>(width) * 4 * height) {
+    // Failures end the program, descriptor and all, so nothing is closed on the way out.
     const int memory = memfd_create("brindel-frame", MFD_CLOEXEC);
-    if (memory < 0) exitWithSystemError("no shared memory for a frame");
-    if (ftruncate(memory, static_cast<off_t>(bytes_)) != 0) {
-      close(memory);
+    if (memory < 0 || ftruncate(memory, static_cast<off_t>(bytes_)) != 0) {
       exitWithSystemError("no shared memory for a frame");
     }
     void* mapped = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
-    if (mapped == MAP_FAILED) {
-      close(memory);
-      exitWithSystemError("cannot map a frame's shared memory");
-    }
+    if (mapped == MAP_FAILED) exitWithSystemError("cannot map a frame's shared memory");
     pixels_ = static_cast<std::uint8_t*>(mapped);
     // The compositor maps the memory through its own descriptor; the pool is only the way there.
+    // A frame is at most 256 MiB (FrameLoop's bound), within the pool's 32-bit size.
     wl_shm_pool* pool = wl_shm_create_pool(shm, memory, static_cast<std::int32_t>(bytes_));
     buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
@@ -210,6 +206,8 @@ class WaylandShmPresenter final : public Presenter {
     }
   }
 
+  // SDL 2.26.5 itself damages the whole surface after each frame callback, so compositors mostly
+  // repaint the whole window anyway; this damage is what is right should SDL stop doing that.
   void markDamaged(const std::vector<PixelRect>& damage) {
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) <
         WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
