@@ -10,6 +10,7 @@ packages=(
   fonts-roboto-unhinted
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool x11-utils imagemagick bc
+  libwayland-dev weston libegl-mesa0 libgl1-mesa-dri
   desktop-file-utils lintian dpkg-dev
 )
 

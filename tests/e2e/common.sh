@@ -99,12 +99,11 @@ close_expecting_zero() {
   echo "closed $what: status 0"
 }
 
-# Writes what $window shows now to FILE. Scripts whose window is not an X window of its own (a
-# Wine virtual desktop's) define their own.
-#   capture_window FILE
-capture_window() {
-  import -window "$window" "$1"
-}
+# Writes the pixels of the program's window to WINDOW_PNG, which EXPECTED_PNG shows as it should
+# be; what it prints says why it could not. Scripts whose window is not an X window of its own (a
+# Wine virtual desktop's, a Wayland compositor's) define their own.
+#   capture_window WINDOW_PNG EXPECTED_PNG
+capture_window() { import -window "$window" "$1"; }
 
 # Waits up to 30 s until the window shows what the headless host draws for COUNT presses at
 # W x H logical pixels and SCALE (size and pixels both); the images stay in OUTPUT_DIR.
@@ -113,9 +112,10 @@ expect_window_shows() {
   local render=$1 out=$2 name=$3 w=$4 h=$5 scale=$6 count=$7
   "$render" render "$w" "$h" "$scale" "$count" "$out/headless_$name.png"
   for _ in $(seq 120); do
-    capture_window "$out/window_$name.png"
-    if "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \
-      "$out/diff_$name.png" >"$out/compare_$name.txt"; then
+    if capture_window "$out/window_$name.png" "$out/headless_$name.png" \
+      >"$out/compare_$name.txt" &&
+      "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \
+        "$out/diff_$name.png" >"$out/compare_$name.txt"; then
       echo "$name: $(cat "$out/compare_$name.txt")"
       return 0
     fi

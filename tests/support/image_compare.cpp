@@ -1,7 +1,9 @@
 #include "image_compare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 namespace brindel::testing {
 
@@ -51,6 +53,33 @@ Image differenceImage(const Image& actual, const Image& expected, int channelTol
     }
   }
   return diff;
+}
+
+std::optional<PixelRect> locate(const Image& whole, const Image& part, int channelTolerance) {
+  const int w = part.width();
+  const int h = part.height();
+  const std::array<std::pair<int, int>, 5> probes{
+      {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {w / 2, h / 2}}};
+  for (int top = 0; top + h <= whole.height(); ++top) {
+    for (int left = 0; left + w <= whole.width(); ++left) {
+      const bool matches = std::ranges::all_of(probes, [&](std::pair<int, int> p) {
+        return channelDelta(whole.pixel(left + p.first, top + p.second),
+                            part.pixel(p.first, p.second)) <= channelTolerance;
+      });
+      if (matches) return PixelRect{left, top, left + w, top + h};
+    }
+  }
+  return std::nullopt;
+}
+
+Image crop(const Image& image, PixelRect rect) {
+  Image part(rect.right - rect.left, rect.bottom - rect.top);
+  for (int y = 0; y < part.height(); ++y) {
+    std::memcpy(part.data() + static_cast<long>(y) * part.stride(),
+                image.data() + static_cast<long>(rect.top + y) * image.stride() + rect.left * 4,
+                static_cast<std::size_t>(part.width()) * 4);
+  }
+  return part;
 }
 
 }  // namespace brindel::testing

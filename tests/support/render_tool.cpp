@@ -4,6 +4,8 @@
 //     after the presses the pointer rests away from the button; with `hover` it rests on it,
 //     with `focus` the button also has keyboard focus (Tab)
 //   render-tool compare ACTUAL.png EXPECTED.png TOLERANCE MAX_DIFFERING_PIXELS [DIFF.png]
+//   render-tool find SCREEN.png EXPECTED.png TOLERANCE OUT.png
+//     writes the part of SCREEN that `locate` finds EXPECTED on, and prints its left and top
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -57,12 +59,30 @@ int compare(int argc, char** argv) {
   return d.sameSize && d.differingPixels <= allowed ? 0 : 1;
 }
 
+int find(int argc, char** argv) {
+  if (argc != 6) return 2;
+  auto screen = Image::readPng(argv[2]);
+  auto expected = Image::readPng(argv[3]);
+  if (!screen || !expected) {
+    std::cerr << "cannot read " << (screen ? argv[3] : argv[2]) << "\n";
+    return 1;
+  }
+  const std::optional<PixelRect> place = locate(*screen, *expected, std::stoi(argv[4]));
+  if (!place) {
+    std::cout << "nothing on the screen has the corners of " << argv[3] << "\n";
+    return 1;
+  }
+  std::cout << place->left << " " << place->top << "\n";
+  return crop(*screen, *place).writePng(argv[5]) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const int status = mode == "render"    ? render(argc, argv)
                      : mode == "compare" ? compare(argc, argv)
+                     : mode == "find"    ? find(argc, argv)
                                          : 2;
   if (status == 2) std::cerr << "usage: see the comment at the top of render_tool.cpp\n";
   return status;

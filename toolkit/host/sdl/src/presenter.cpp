@@ -20,6 +20,11 @@ std::vector<PixelRect> damagePixels(const Frame& frame) {
   return pixels;
 }
 
-std::unique_ptr<Presenter> presenterFor(SDL_Window* window) { return makeSurfacePresenter(window); }
+std::unique_ptr<Presenter> presenterFor(SDL_Window* window) {
+#ifdef BRINDEL_WAYLAND
+  if (std::unique_ptr<Presenter> wayland = makeWaylandPresenter(window)) return wayland;
+#endif
+  return makeSurfacePresenter(window);
+}
 
 }  // namespace brindel::sdl

@@ -26,6 +26,12 @@ std::unique_ptr<Presenter> presenterFor(SDL_Window* window);
 // SDL's window surface: works wherever SDL offers one, and makes a new one at every size.
 std::unique_ptr<Presenter> makeSurfacePresenter(SDL_Window* window);
 
+#ifdef BRINDEL_WAYLAND
+// Shared-memory buffers on the window's own Wayland surface, for SDL's Wayland driver, which has no
+// window surface; null for a window on another driver.
+std::unique_ptr<Presenter> makeWaylandPresenter(SDL_Window* window);
+#endif
+
 // The frame's damage in the image's pixels, each rectangle grown out to whole pixels and cut to
 // the image.
 std::vector<PixelRect> damagePixels(const Frame& frame);

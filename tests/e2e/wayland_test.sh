@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The program on SDL's Wayland driver, in weston at output scale 1 and 2: its window is 800x600
+# logical pixels and shows, at one pixel per device pixel, what the headless host draws at that
+# scale; a click through the compositor counts; a resize through the compositor is followed;
+# SIGTERM ends it with status 0. At scale 1 a second output at scale 2 lies beside the first: SDL
+# starts the window at the largest scale of all outputs and lowers it once the window is shown on
+# the first, so the window must follow a change of scale.
+# Weston runs on its X11 backend inside Xvfb with the pixman renderer (no GPU); its headless
+# backend has no seat, which SDL 2.26 cannot start without.
+#   wayland_test.sh BRINDEL_DEMO RENDER_TOOL OUTPUT_DIR
+set -euo pipefail
+demo=$1 render=$2 out=$3
+rm -rf "$out"
+mkdir -p "$out/shots"
+
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+start_display_for_app 2048x1536x24 "$out/xvfb.log"
+
+# A runtime folder of its own (mktemp makes it private, as Wayland requires), so that no other
+# compositor on the machine is ever the one the program finds.
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=brindel-test
+weston=""
+stop_weston() {
+  [ -n "$weston" ] || return 0
+  kill "$weston" 2>/dev/null || true
+  wait "$weston" 2>/dev/null || true
+  weston=""
+}
+trap 'end_app_and_display; stop_weston; rm -rf "$runtime"' EXIT
+
+background=204060
+# Weston's output is 1024x768 logical pixels, in an X window of 1024x768 times the scale.
+output_width=1024
+output_height=768
+
+# Writes weston's whole output to FILE. Weston serves its screenshot protocol only with --debug.
+screenshot() {
+  rm -f "$out"/shots/*.png
+  (cd "$out/shots" && weston-screenshooter) >/dev/null 2>&1 &&
+    mv "$out"/shots/wayland-screenshot-*.png "$1"
+}
+
+# Starts weston with its first output (screen0) at SCALE, and OUTPUTS of them (screen1 at scale
+# 2, right of it), and waits until its shell has drawn the desktop. Sets $weston_window to
+# screen0's X window; screen1's is moved off it, so that pointer events for screen0 reach screen0.
+# The desktop is looked for at screen0's top right, where no cursor is: weston's pointer starts
+# at the top left.
+#   start_weston SCALE OUTPUTS
+start_weston() {
+  local scale=$1 outputs=$2 corner="p{$((output_width * $1 - 1)),0}" id
+  # The desktop is one colour, for seeing when the shell has drawn it; it never locks or fades.
+  # The scales are the outputs' own: --scale would set every output's.
+  cat >"$out/weston.ini" <<END
+[core]
+idle-time=0
+[shell]
+background-color=0xff$background
+panel-position=none
+locking=false
+[output]
+name=screen0
+scale=$scale
+[output]
+name=screen1
+scale=2
+END
+  weston --backend=x11-backend.so --use-pixman --width=$output_width --height=$output_height \
+    --output-count="$outputs" --socket="$WAYLAND_DISPLAY" --config="$out/weston.ini" --debug \
+    --log="$out/weston_$scale.log" >/dev/null 2>&1 &
+  weston=$!
+  for _ in $(seq 300); do
+    kill -0 "$weston" 2>/dev/null || fail "weston exited: $(cat "$out/weston_$scale.log")"
+    if screenshot "$out/desktop_$scale.png" &&
+      [[ $(convert "$out/desktop_$scale.png" -format "%[hex:$corner]" info:) == $background* ]]; then
+      for id in $(xdotool search --class "^Weston"); do
+        if [ "$(xwininfo -id "$id" | sed -n 's/^ *Width: //p')" = $((output_width * scale)) ]; then
+          weston_window=$id
+        else
+          xdotool windowmove "$id" $((output_width * scale)) 0
+        fi
+      done
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "weston at scale $scale drew no desktop in 30 s: $(cat "$out/weston_$scale.log")"
+}
+
+# Puts weston's pointer, and so the cursor it draws, on the output's last pixel: desktop-shell
+# places a window at random but wholly inside the output, and an 800x600 window in a 1024x768
+# output never reaches that pixel. The pointer first moves elsewhere, so that weston sees it move.
+#   park_pointer SCALE
+park_pointer() {
+  xdotool mousemove --window "$weston_window" 0 0 \
+    mousemove --window "$weston_window" $((output_width * $1 - 1)) $((output_height * $1 - 1))
+}
+
+# The window is wherever weston put it: found on a screenshot by the corners of the frame it
+# should show, and its left and top on the screenshot kept in $window_left and $window_top.
+capture_window() {
+  kill -0 "$app" 2>/dev/null || fail "the program exited early: $(cat "$out/app.log")"
+  screenshot "$out/screen.png" || { echo "weston took no screenshot"; return 1; }
+  "$render" find "$out/screen.png" "$2" 8 "$1" >"$out/found.txt" || { cat "$out/found.txt"; return 1; }
+  read -r window_left window_top <"$out/found.txt"
+}
+
+# Ends the program the way a session's end does; close_expecting_zero passes the (X11) window,
+# which a Wayland window has none of.
+terminate() { kill -TERM "$app"; }
+window=""
+
+for scale in 1 2; do
+  start_weston "$scale" $((3 - scale))
+  park_pointer "$scale"
+  env -u DISPLAY SDL_VIDEODRIVER=wayland "$demo" >"$out/app.log" 2>&1 &
+  app=$!
+  expect_window_shows "$render" "$out" "scale$scale" 800 600 "$scale" 0
+  # The button's centre, in the screenshot's pixels, which are weston's X window's.
+  xdotool mousemove --window "$weston_window" \
+    $((window_left + 756 * scale)) $((window_top + 556 * scale)) click 1 sleep 0.2 click 1
+  park_pointer "$scale"
+  expect_window_shows "$render" "$out" "scale${scale}_clicked" 800 600 "$scale" 2
+  # Weston's own resize: the super key with the right button, dragged 90x70 logical pixels from
+  # inside the window's bottom right.
+  xdotool mousemove --window "$weston_window" \
+    $((window_left + 780 * scale)) $((window_top + 500 * scale)) keydown super mousedown 3 \
+    mousemove --window "$weston_window" \
+    $((window_left + 800 * scale)) $((window_top + 520 * scale)) sleep 0.1 \
+    mousemove --window "$weston_window" \
+    $((window_left + 870 * scale)) $((window_top + 570 * scale)) sleep 0.1 mouseup 3 keyup super
+  park_pointer "$scale"
+  expect_window_shows "$render" "$out" "scale${scale}_resized" 890 670 "$scale" 2
+  close_expecting_zero terminate "the program at scale $scale with SIGTERM"
+  cp "$out/app.log" "$out/app_$scale.log"
+  stop_weston
+done
+echo "1 passed, 0 failed"
