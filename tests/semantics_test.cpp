@@ -208,6 +208,23 @@ TEST_F(ScreenReader, AnIdleScreenDrawsNoFramesForScreenReaders) {
   EXPECT_TRUE(host->takeSemanticsUpdates().empty());
 }
 
+// Focus can move where no widget builds again for it; the tree follows all the same.
+TEST(ScreenReaderFocus, FocusMovedWithoutARebuildIsInTheNextUpdate) {
+  HeadlessHost host(make<Semantics>(
+      {.role = SemanticsRole::button,
+       .name = "plain",
+       .child =
+           make<Focus>({.focusable = true, .child = make<Sized>({.width = 10, .height = 10})})}));
+  host.enableSemantics();
+  host.takeSemanticsUpdates();
+  host.pressKey(KeyEvent::Key::tab);
+  const std::vector<SemanticsUpdate> updates = host.takeSemanticsUpdates();
+  ASSERT_EQ(updates.size(), 1u);
+  ASSERT_EQ(updates[0].changed.size(), 1u);
+  EXPECT_EQ(updates[0].changed[0].properties, SemanticsProperties{Property::focused});
+  EXPECT_EQ(updates[0].tree->focused(), updates[0].changed[0].id);
+}
+
 struct ScaleCase {
   double scale;
   PixelRect buttonPixels;
