@@ -112,7 +112,8 @@ class FloatingActionButtonState final : public State {
         {.role = SemanticsRole::button,
          .name = options.tooltip,
          .enabled = enabled,
-         .onActivate = enabled ? bind(&FloatingActionButtonState::activatedByScreenReader)
+         // The semantics box lives below this state's element, so it never outlives `this`.
+         .onActivate = enabled ? std::function<void()>([this] { activatedByScreenReader(); })
                                : std::function<void()>{},
          .descendants = SemanticsDescendants::merged,
          .child = std::move(focus)});
