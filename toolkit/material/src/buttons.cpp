@@ -160,6 +160,7 @@ class FloatingActionButtonState final : public State {
   }
   // A screen reader's activation is a press and its release at once, rippling as a tap does.
   void activatedByScreenReader() {
+    if (!enabled()) return;
     changeState([&] { addRipple(centre(), now()); });
     animate();
     activate();

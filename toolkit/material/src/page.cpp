@@ -52,7 +52,7 @@ class PageLayoutBox final : public Box {
   // The bar is painted after the body, for its shadow, but read first: it says what the page is.
   std::vector<Box*> childrenInReadingOrder() const override {
     std::vector<Box*> order = children();
-    if (parts.body && parts.bar) std::swap(order[0], order[1]);
+    if (parts.body && parts.bar && order.size() >= 2) std::swap(order[0], order[1]);
     return order;
   }
 };

@@ -60,8 +60,9 @@ class FrameLoop {
   // The pointer's look where it is now.
   Cursor cursor() const { return pointers_.cursor().value_or(Cursor::arrow); }
 
-  // Semantics cost nothing until a bridge enables them, when a screen reader is there. From
-  // then on every frame ends with a semantics pass, and the next frame is due at once.
+  // Semantics cost nothing until a bridge enables them, when a screen reader is there. Enabling
+  // makes a frame due at once, whose update adds the whole tree; from then on every frame ends
+  // with a semantics pass.
   void enableSemantics();
   bool semanticsEnabled() const { return semantics_ != nullptr; }
   // The tree as of the last frame; nullptr before semantics are enabled.
