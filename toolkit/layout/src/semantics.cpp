@@ -71,7 +71,8 @@ bool merges(const SemanticsAnnotation& annotation) {
   return annotation.descendants == SemanticsDescendants::merged;
 }
 
-// Keyboard focus at or below `box` that belongs to the node `box` is part of.
+// The first focusable box at or below `box` that no other node below it claims (a merging node
+// claims none of its own).
 Box* firstFocusableWithin(Box& box, bool merged) {
   if (box.focusable()) return &box;
   for (Box* child : box.childrenInReadingOrder()) {

@@ -24,7 +24,7 @@ enum class LiveRegion : std::uint8_t { off, polite };
 
 enum class SemanticsAction : std::uint8_t { activate, focus };
 
-// Whether a node's descendants are nodes of their own (separate) or part of it (merged): merged
+// Whether a node's descendants are nodes of their own (separate) or belong to it (merged): merged
 // descendants make no nodes, their texts name the node when it names itself nothing, and their
 // focus is its focus.
 enum class SemanticsDescendants : std::uint8_t { separate, merged };
