@@ -32,9 +32,11 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 // A press on the button, and the frame that shows it. Each press comes 400 ms after the last,
-// so the previous ripple has ended, as with a person clicking.
+// so the previous ripple has ended, as with a person clicking. With a screen reader (the second
+// argument 1), the frame ends with the semantics pass and its update.
 void Press(benchmark::State& state) {
   auto host = startApplication({800, 600}, static_cast<double>(state.range(0)));
+  if (state.range(1) == 1) host->enableSemantics();
   const Offset centre = buttonCentre(*host);
   host->hover({10, 300});
   host->advance(1s);
@@ -52,7 +54,10 @@ void Press(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(Press)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Press)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "screenReader"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A frame while a ripple grows: the button is rebuilt and repainted, nothing else. A new press
 // every 12 frames keeps a ripple growing.

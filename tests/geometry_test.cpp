@@ -48,6 +48,26 @@ TEST(Geometry, ACirclesPixelReachIsItsPixelBoundsInWholePixels) {
   }
 }
 
+TEST(Geometry, DevicePixelsAreEveryPixelALogicalRectangleTouchesAtTheScale) {
+  struct Case {
+    Rect logical;
+    double ratio;
+    PixelRect pixels;
+  };
+  const Case cases[] = {
+      {{728, 528, 56, 56}, 1, {728, 528, 784, 584}},
+      {{728, 528, 56, 56}, 2, {1456, 1056, 1568, 1168}},
+      {{392.13, 324, 15.74, 36}, 1, {392, 324, 408, 360}},
+      {{392.13, 324, 15.74, 36}, 1.5, {588, 486, 612, 540}},
+      {{0.25, 0.25, 0.5, 0.5}, 2, {0, 0, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(devicePixels(c.logical, c.ratio), c.pixels)
+        << c.logical.left << "," << c.logical.top << " " << c.logical.width << "x"
+        << c.logical.height << " at " << c.ratio;
+  }
+}
+
 // Two rectangles of whole pixels, either way round, and what they make together.
 struct PixelPair {
   PixelRect a;

@@ -1,13 +1,15 @@
-// The application's screen against committed golden PNGs. BRINDEL_UPDATE_GOLDENS=1 rewrites the
-// goldens instead of comparing; a failure leaves the frame and a difference image beside them in
-// the build's output folder.
+// The application's screen against committed golden PNGs, and its semantics tree against
+// committed text beside them. BRINDEL_UPDATE_GOLDENS=1 rewrites the goldens instead of comparing;
+// a failing image leaves the frame and a difference image in the build's output folder.
 #include <gtest/gtest.h>
 
 #include <brindel/tooltip.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app_under_test.hpp"
 #include "image_compare.hpp"
@@ -119,6 +121,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"tooltip_fading_in", {800, 600}, 1, tooltipHalfFadedIn},
                       Scenario{"focused_by_keyboard", {800, 600}, 1, focusWithTab},
                       Scenario{"ripple_growing_scale2", {800, 600}, 2, holdPress(100ms)}),
+    [](const auto& info) { return info.param.name; });
+
+class GoldenSemantics : public ::testing::TestWithParam<Scenario> {};
+
+std::optional<std::string> readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The tree as a screen reader's bridge has it, with the bridge there from the first frame.
+TEST_P(GoldenSemantics, MatchTheCommittedText) {
+  const Scenario& s = GetParam();
+  auto host = startApplication(s.size, s.scale);
+  host->enableSemantics();
+  s.act(*host);
+  const std::string tree = host->semanticsText();
+  const std::filesystem::path golden =
+      std::filesystem::path(BRINDEL_GOLDEN_DIR) / (s.name + ".semantics.txt");
+  if (updatingGoldens()) {
+    std::ofstream(golden, std::ios::binary) << tree;
+    GTEST_SKIP() << "rewrote " << golden;
+  }
+  const std::optional<std::string> expected = readText(golden);
+  ASSERT_TRUE(expected) << "no golden at " << golden << "; run with BRINDEL_UPDATE_GOLDENS=1";
+  EXPECT_EQ(tree, *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, GoldenSemantics,
+    ::testing::Values(Scenario{"home_800x600_scale1", {800, 600}, 1, nothing},
+                      Scenario{"three_presses_800x600_scale1", {800, 600}, 1, pressThreeTimes},
+                      Scenario{"focused_by_keyboard", {800, 600}, 1, focusWithTab}),
     [](const auto& info) { return info.param.name; });
 
 // A golden comparison that cannot fail is worthless: a different count must be caught.

@@ -1,6 +1,6 @@
 // Every description that makes a box, with its child left out: a spacer, an empty surface, an
 // area or focus over nothing. Each goes through a whole life: mount, layout, paint, hit tests,
-// rebuilds to a child and back to none.
+// semantics, rebuilds to a child and back to none.
 #include <gtest/gtest.h>
 
 #include <brindel/buttons.hpp>
@@ -58,6 +58,7 @@ TEST_P(AbsentChild, MountsLaysOutPaintsHitTestsAndRebuilds) {
       make<Overlay>(make<Align>(Alignment{-1, -1}, make<Holder>(GetParam().describe, give))),
       {200, 150});
   EXPECT_EQ(host.framesRendered(), 1);
+  host.enableSemantics();
   host.hover({10, 10});
   host.tap({10, 10});
   host.pressKey(KeyEvent::Key::tab);
@@ -109,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
         ChildlessCase{"ColumnWithAGap",
                       [](DescriptionPtr c) {
                         return make<Column>({.children = {nullptr, std::move(c), nullptr}});
+                      }},
+        ChildlessCase{"Semantics",
+                      [](DescriptionPtr c) {
+                        return make<Semantics>({.role = SemanticsRole::button,
+                                                .onActivate = [] {},
+                                                .descendants = SemanticsDescendants::merged,
+                                                .child = std::move(c)});
                       }},
         ChildlessCase{"Stack",
                       [](DescriptionPtr c) { return make<Stack>(DescriptionList{std::move(c)}); }},

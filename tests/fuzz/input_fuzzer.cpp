@@ -5,13 +5,16 @@
 //  - pointer: a down over the button's circle, then an up over it, with no long press (held for
 //    the long-press delay, which shows the tooltip instead) and no other down in between;
 //  - keyboard: Enter or Space going down, not a repeat, not while one is already held, once Tab
-//    has given the button focus.
+//    or a screen reader has given the button focus;
+//  - screen reader: a request to activate the button; requests to activate the count or a node
+//    that is not there do nothing.
 #include <brindel/widgets.hpp>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -69,6 +72,25 @@ struct Model {
     if (pressedAt && now >= *pressedAt + PointerArea::longPressDelay) pressedAt.reset();
   }
 };
+
+SemanticsId buttonNode(HeadlessHost& host) {
+  const std::shared_ptr<const SemanticsTree> tree = host.loop().semanticsTree();
+  for (const auto& node : tree->nodes()) {
+    if (node->role == SemanticsRole::button) return node->id;
+  }
+  return 0;
+}
+
+SemanticsId countNode(HeadlessHost& host) {
+  const std::shared_ptr<const SemanticsTree> tree = host.loop().semanticsTree();
+  for (const auto& node : tree->nodes()) {
+    if (node->role == SemanticsRole::text && !node->name.empty() &&
+        (std::isdigit(static_cast<unsigned char>(node->name[0])) || node->name[0] == '-')) {
+      return node->id;
+    }
+  }
+  return 0;
+}
 
 long long shownCount(const HeadlessHost& host) {
   for (const std::string& t : host.texts()) {
@@ -131,7 +153,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       host->advance(op == 7 ? by : -by);
       model.now += op == 7 ? by : -by;
     } else {
-      break;  // the window closes
+      // A 9 with nothing after it, or with a multiple of 4, closes the window.
+      const std::uint8_t request = in.byte() % 4;
+      if (request == 0) break;
+      host->enableSemantics();
+      if (request == 1) {
+        host->requestSemanticsAction(buttonNode(*host), SemanticsAction::activate);
+        ++model.presses;
+      } else if (request == 2) {
+        host->requestSemanticsAction(buttonNode(*host), SemanticsAction::focus);
+        model.focused = true;
+      } else {
+        host->requestSemanticsAction(countNode(*host), SemanticsAction::activate);
+        host->requestSemanticsAction(0, SemanticsAction::focus);
+      }
     }
     model.timePassed();
   }
