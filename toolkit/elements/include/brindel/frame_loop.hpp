@@ -12,11 +12,14 @@
 
 namespace brindel {
 
-// A rendered frame for a host to show: the image and the window rectangles (logical px) that
-// changed since the frame before; the rest of the window is as it was.
+// A rendered frame for a host to show: the image and the window rectangles (logical px) to show
+// again; the rest of the window is as it was. Of those, `repainted` are the ones whose pixels
+// changed; outside them the image holds what it held for the frame before, resized or not, so a
+// host that keeps its own copy of the frames copies only those.
 struct Frame {
   const Image& image;
   std::span<const Rect> damage;
+  std::span<const Rect> repainted;
   double devicePixelRatio;
 };
 
@@ -54,6 +57,8 @@ class FrameLoop {
 
   // For tests and benchmarks, which drive the steps themselves.
   const Image& renderFrame();
+  // The next frame paints all of the window, as the first one does.
+  void repaintEverything() { paintedRatio_.reset(); }
   const Image& lastFrame() const { return image_; }
   // The window rectangles (logical px) the last frame painted.
   const std::vector<Rect>& lastDamage() const { return damage_; }
@@ -68,6 +73,8 @@ class FrameLoop {
   std::optional<Milliseconds> untilAnimationFrame() const;
   // Lays out when constraints or layout properties changed; returns the root's box, if any.
   Box* layOut();
+  // Fits the image to the window, and notes what that leaves to be painted.
+  void fitImage(Rect window);
   void paint(Box* root);
 
   const Clock& clock_;
@@ -84,6 +91,8 @@ class FrameLoop {
   Rect everything_;
   bool resized_ = true;
   bool exposed_ = true;
+  // The density the image's pixels were painted at; none before the first frame.
+  std::optional<double> paintedRatio_;
   bool warnedTooLarge_ = false;
   bool flashRepaints_;
   std::optional<Milliseconds> lastFrame_;
