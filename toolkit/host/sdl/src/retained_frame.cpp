@@ -3,8 +3,6 @@
 #include <brindel/image.hpp>
 #include <cstring>
 
-#include "presenter.hpp"
-
 namespace brindel::sdl {
 
 namespace {
@@ -31,6 +29,12 @@ void copyPixels(const Image& frame, PixelRect area, std::uint8_t* to, long strid
     const std::uint8_t* from = frame.data() + static_cast<long>(y) * frame.stride() + area.left * 4;
     std::memcpy(to + y * stride + area.left * 4, from, bytes);
   }
+}
+
+void presentWhole(Presenter& presenter, const Frame& frame) {
+  const double ratio = frame.devicePixelRatio;
+  const Rect everything{0, 0, frame.image.width() / ratio, frame.image.height() / ratio};
+  presenter.present(Frame{frame.image, {&everything, 1}, {&everything, 1}, ratio});
 }
 
 }  // namespace brindel::sdl

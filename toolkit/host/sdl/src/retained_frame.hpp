@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "presenter.hpp"
+
 namespace brindel::sdl {
 
 // What presenters share that keep their own copy of the frames, in memory the window system
@@ -30,5 +32,8 @@ std::vector<PixelRect> pixelsToCopy(const Frame& frame, bool holdsFrameBefore);
 // the frame's words, 0xAARRGGBB, are the XRGB that X11's 24-bit visuals and Windows' 32-bit DIBs
 // take.
 void copyPixels(const Image& frame, PixelRect area, std::uint8_t* to, long stride);
+
+// Has `presenter`, just taking over from another, show all of the frame.
+void presentWhole(Presenter& presenter, const Frame& frame);
 
 }  // namespace brindel::sdl

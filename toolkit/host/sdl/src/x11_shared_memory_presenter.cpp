@@ -159,9 +159,7 @@ class SharedMemoryPresenter final : public Presenter {
   // From now on SDL's window surface presents, starting with the whole of this frame.
   void handOver(const Frame& frame) {
     fallback_ = makeSurfacePresenter(sdlWindow_);
-    const double ratio = frame.devicePixelRatio;
-    const Rect everything{0, 0, frame.image.width() / ratio, frame.image.height() / ratio};
-    fallback_->present(Frame{frame.image, {&everything, 1}, {&everything, 1}, ratio});
+    presentWhole(*fallback_, frame);
   }
 
   // The server reads the image after the request that shows it, so the image is not written
