@@ -2,7 +2,8 @@
 # The real program under abuse in Xvfb: 10,000 clicks as fast as xdotool sends them (every one
 # counted, memory flat), a storm of resizes between tiny and huge (the last frame right), a drag
 # through sizes up and down (every frame right), the window closed mid-ripple and mid-tooltip
-# (status 0), and no display at all (one clear line, non-zero status, no hang).
+# (status 0), a server without shared memory (every frame right), and no display at all (one
+# clear line, non-zero status, no hang).
 #   stress_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 demo=$1 render=$2 close_window=$3 out=$4
@@ -87,6 +88,18 @@ done
 
 xdotool mousemove --window "$window" 596 436 click 1
 close_expecting_zero "$close_window" "during a ripple"
+
+# A server that shares no memory with its clients, as a remote one: SDL's window surface
+# presents instead, at every size.
+stop_xvfb
+start_display_for_app 1280x1024x24 "$out/xvfb_without_shm.log" -extension MIT-SHM
+launch
+xdotool windowmove "$window" 0 0
+for size in 900x700 640x480; do
+  xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  expect_window_shows "$render" "$out" "without_shm_$size" "${size%x*}" "${size#*x}" 1 0
+done
+close_expecting_zero "$close_window" "without shared memory"
 
 launch
 xdotool mousemove --window "$window" 756 556
