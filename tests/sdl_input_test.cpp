@@ -120,7 +120,6 @@ TEST(SdlInput, WindowChanges) {
       {ofType(SDL_QUIT), WindowChange::quit},
       {window(SDL_WINDOWEVENT_SIZE_CHANGED), WindowChange::resized},
       {window(SDL_WINDOWEVENT_EXPOSED), WindowChange::exposed},
-      {window(SDL_WINDOWEVENT_DISPLAY_CHANGED), WindowChange::displayChanged},
   };
   for (const auto& [event, expected] : cases) {
     const Input input = translate(event, 1);

@@ -101,6 +101,13 @@ close_expecting_zero() {
   echo "closed $what: status 0"
 }
 
+# Writes what $window shows now to FILE. Scripts whose window is not an X window of its own (a
+# Wine virtual desktop's) define their own.
+#   capture_window FILE
+capture_window() {
+  import -window "$window" "$1"
+}
+
 # Waits up to 30 s until the window shows what the headless host draws for COUNT presses at
 # W x H logical pixels and SCALE (size and pixels both); the images stay in OUTPUT_DIR.
 #   expect_window_shows RENDER_TOOL OUTPUT_DIR NAME W H SCALE COUNT
@@ -108,7 +115,7 @@ expect_window_shows() {
   local render=$1 out=$2 name=$3 w=$4 h=$5 scale=$6 count=$7
   "$render" render "$w" "$h" "$scale" "$count" "$out/headless_$name.png"
   for _ in $(seq 120); do
-    import -window "$window" "$out/window_$name.png"
+    capture_window "$out/window_$name.png"
     if "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \
       "$out/diff_$name.png" >"$out/compare_$name.txt"; then
       echo "$name: $(cat "$out/compare_$name.txt")"

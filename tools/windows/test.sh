@@ -44,6 +44,13 @@ echo "resources: icon group 1 at ${icon_sizes% } px; the version block of Brinde
 bash "$root/tests/e2e/wine_test.sh" "$exe" "$root/build/tests/render-tool" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine"
 
+# Live resize, moves and DPI changes on Wine's virtual desktop, poked by a small Windows program.
+probe=$(dirname "$exe")/windows-probe.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+  -o "$probe" "$root/tests/support/windows_probe.cpp"
+bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
+  "$root/build/tests/output/wine-desktop"
+
 # The installer and the portable .zip, round-tripped under Wine.
 packages=$("$root/tools/windows/package.sh")
 bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \

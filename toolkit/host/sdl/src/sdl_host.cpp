@@ -66,9 +66,6 @@ bool apply(const Input& input, FrameLoop& loop, Window& window) {
   switch (*change) {
     case WindowChange::quit:
       return false;
-    case WindowChange::displayChanged:
-      window.followDisplay();
-      [[fallthrough]];
     case WindowChange::resized:
       loop.resize(window.logicalSize(), window.devicePixelRatio());
       [[fallthrough]];
@@ -112,28 +109,58 @@ bool exitAfterFirstFrame() {
   return exitEarly != nullptr && std::string(exitEarly) == "1";
 }
 
-void run(FrameLoop& loop, Window& window, EventWait& wait, DesktopScale& desktop) {
-  const bool stopAfterFirstFrame = exitAfterFirstFrame();
-  for (;;) {
-    wait.sleep(loop.sleepLimit());
+// The loop that joins the platform to the toolkit's frame loop.
+class HostLoop {
+ public:
+  HostLoop(FrameLoop& loop, Window& window, EventWait& wait, DesktopScale& desktop)
+      : loop_(loop), window_(window), wait_(wait), desktop_(desktop) {}
+
+  // Until the window is closed or the process is asked to end.
+  void run() {
+    while (!ended_) {
+      wait_.sleep(loop_.sleepLimit());
+      turn();
+    }
+  }
+
+  // Everything that arrived, then a frame if one is due. Also run from inside the platform's own
+  // loops (a Windows move or resize), where no sleep comes first.
+  void turn() {
+    followScale();
     // Everything queued is passed on before the frame, so presses that arrive together all
     // count in it.
     bool open = true;
-    while (auto event = wait.next())
-      open = apply(translate(*event, window.platformScale()), loop, window) && open;
-    if (!open || QuitSignals::received()) return;
-    if (auto scale = desktop.takeChange()) {
-      window.setDesktopScale(*scale);
-      loop.resize(window.logicalSize(), window.devicePixelRatio());
+    while (auto event = wait_.next())
+      open = apply(translate(*event, window_.platformScale()), loop_, window_) && open;
+    if (!open || QuitSignals::received()) {
+      ended_ = true;
+      return;
     }
-    if (auto frame = loop.frameIfDue()) {
-      window.present(*frame);
-      window.setTitle(loop.title());
-      if (stopAfterFirstFrame) return;
+    if (auto frame = loop_.frameIfDue()) {
+      window_.present(*frame);
+      window_.setTitle(loop_.title());
+      if (stopAfterFirstFrame_) ended_ = true;
     }
-    window.showCursor(loop.cursor());
+    window_.showCursor(loop_.cursor());
   }
-}
+
+ private:
+  // Before the queued events, so that a resize among them is read in the new scale.
+  void followScale() {
+    if (auto scale = desktop_.takeChange()) {
+      window_.setDesktopScale(*scale);
+      loop_.resize(window_.logicalSize(), window_.devicePixelRatio());
+    }
+    if (window_.takeScaleChange()) loop_.resize(window_.logicalSize(), window_.devicePixelRatio());
+  }
+
+  FrameLoop& loop_;
+  Window& window_;
+  EventWait& wait_;
+  DesktopScale& desktop_;
+  const bool stopAfterFirstFrame_ = exitAfterFirstFrame();
+  bool ended_ = false;
+};
 
 }  // namespace
 
@@ -151,7 +178,10 @@ void start(DescriptionPtr root) {
                    window.devicePixelRatio());
     std::unique_ptr<EventWait> wait = EventWait::forWindow(window.native());
     desktop.watchWith(*wait);
-    run(loop, window, *wait, desktop);
+    HostLoop host(loop, window, *wait, desktop);
+    window.duringSizeMove([&host] { host.turn(); });
+    host.run();
+    window.duringSizeMove({});
   }
   SDL_Quit();
 }

@@ -31,8 +31,6 @@ Input translateWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_LEAVE:
       return PointerEvent{PointerEvent::Phase::leave, {}};
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      return WindowChange::displayChanged;
     // SIZE_CHANGED comes for every change, from the user or the program; RESIZED only for the
     // former and after it, so it would say the same again.
     case SDL_WINDOWEVENT_SIZE_CHANGED:

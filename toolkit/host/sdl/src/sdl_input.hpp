@@ -10,10 +10,9 @@ namespace brindel::sdl {
 
 // What a window event asks of the loop, beyond input for the toolkit.
 enum class WindowChange {
-  quit,            // closed, or the process was asked to end
-  resized,         // the size in pixels or in logical pixels changed
-  displayChanged,  // moved to a display that may have another density
-  exposed,         // the platform lost the window's pixels
+  quit,     // closed, or the process was asked to end
+  resized,  // the size in pixels or in logical pixels changed
+  exposed,  // the platform lost the window's pixels
 };
 
 // One platform event in the toolkit's terms; monostate for the events the toolkit has no use for.

@@ -94,10 +94,17 @@ Window::Window(std::optional<double> desktopScale)
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   showIcon(window_);
   presenter_ = presenterFor(window_);
+#ifdef _WIN32
+  hook_ =
+      std::make_unique<Win32WindowHook>(window_, static_cast<unsigned>(std::lround(scale_ * 96)));
+#endif
 }
 
 Window::~Window() {
   for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
+#ifdef _WIN32
+  hook_.reset();
+#endif
   presenter_.reset();
   SDL_DestroyWindow(window_);
 }
@@ -118,11 +125,24 @@ double Window::devicePixelRatio() const {
   return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
 }
 
-void Window::followDisplay() {
+bool Window::takeScaleChange() {
 #ifdef _WIN32
-  scale_ = platformScaleOf(SDL_GetWindowDisplayIndex(window_));
+  if (!hook_->takeDpiChange()) return false;
+  scale_ = hook_->dpi() / 96.0;
+  return true;
+#else
+  // Elsewhere the scale is the desktop's (setDesktopScale), the same on every display.
+  return false;
 #endif
-  // Elsewhere the scale is the desktop's, the same on every display.
+}
+
+void Window::duringSizeMove(std::function<void()> step) {
+#ifdef _WIN32
+  hook_->duringSizeMove(std::move(step));
+#else
+  // SDL's wait returns for every step of a move or resize.
+  (void)step;
+#endif
 }
 
 void Window::setDesktopScale(double scale) {

@@ -3,11 +3,15 @@
 #include <array>
 #include <brindel/frame_loop.hpp>
 #include <brindel/input.hpp>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "presenter.hpp"
+#ifdef _WIN32
+#include "win32_window_hook.hpp"
+#endif
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -33,8 +37,12 @@ class Window {
   double devicePixelRatio() const;
   // How many of the platform's coordinates make one logical pixel.
   double platformScale() const { return scale_; }
-  // The window moved to a display of another density.
-  void followDisplay();
+  // True once after the platform changed the window's density itself (Windows: a DPI change,
+  // by which time the window has its new size); logicalSize and devicePixelRatio follow it.
+  bool takeScaleChange();
+  // `step` is one turn of the host's loop, for platforms that run loops of their own while the
+  // user moves or resizes the window (Windows).
+  void duringSizeMove(std::function<void()> step);
   // The desktop's scale changed: the window keeps its logical size in the new pixels.
   void setDesktopScale(double scale);
 
@@ -49,6 +57,9 @@ class Window {
   double scale_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
+#ifdef _WIN32
+  std::unique_ptr<Win32WindowHook> hook_;
+#endif
   std::string title_;
   std::array<SDL_Cursor*, 2> cursors_{};
   Cursor shownCursor_ = Cursor::arrow;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace brindel::sdl {
+
+// The window messages a desktop program must answer that SDL 2.26.5 answers for a game, or not at
+// all. Installed in front of SDL's window procedure, which still sees every other message.
+//  - Moving and resizing: Windows runs its own modal loop inside DefWindowProc while the user
+//    drags a border or the title bar, and SDL's wait does not return until the button is let go.
+//    The procedure still runs at each step, so the loop's turn is run from here: every step is
+//    laid out and shown at its size, and timers and animations keep running.
+//  - DPI changes: SDL keeps the client size in pixels when the window's DPI changes, so a window
+//    dragged onto a 200% monitor would be half as large. The window takes the size Windows
+//    suggests for the new DPI instead, and the scale follows it.
+class Win32WindowHook {
+ public:
+  // `dpi` is the one the window was made for.
+  Win32WindowHook(SDL_Window* window, unsigned dpi);
+  ~Win32WindowHook();
+  Win32WindowHook(const Win32WindowHook&) = delete;
+  Win32WindowHook& operator=(const Win32WindowHook&) = delete;
+
+  // `step` is one turn of the host's loop, run on the UI thread at each step of a move or resize
+  // the system's own loop runs, and never while another runs.
+  void duringSizeMove(std::function<void()> step);
+  // The window's DPI now (96 is 100%).
+  unsigned dpi() const;
+  // True once after each DPI change, by which time the window has its new size.
+  bool takeDpiChange();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace brindel::sdl
