@@ -4,26 +4,35 @@
 # resident memory, process CPU and wake-ups per click over 200 clicks, CPU and wake-ups while
 # idle, and input latency: from a press to the first drawing, and from a release to the new count
 # shown, over paced clicks (bench/latency_probe.cpp).
+# Then, against bench/minimal-surface (a window that only fills SDL's window surface and presents
+# it), process CPU per step of a resize sweep: 60 sizes from 1920x1080 to 3840x2160, one every
+# 16 ms, on a screen that holds the largest.
 # Prints a table with the ratios and writes docs/bench.png.
-#   bash bench/run.sh [ROUNDS]      (after bash tools/test.sh, or a build of the three targets)
+#   bash bench/run.sh [ROUNDS] [resize]   (after bash tools/test.sh, or a build of the targets)
+# With `resize` it measures the sweep only, ROUNDS times each program (default 5).
 # BRINDEL_BUILD names another build folder than build/; BRINDEL_LATENCY_RUNS (3) and
-# BRINDEL_LATENCY_CLICKS (100) size the latency runs; BRINDEL_BENCH_PLOT puts the plot elsewhere.
+# BRINDEL_LATENCY_CLICKS (100) size the latency runs; BRINDEL_SWEEP_ROUNDS (5) the sweeps;
+# BRINDEL_BENCH_PLOT puts the plot elsewhere.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-15}
+only=${2:-}
 build=${BRINDEL_BUILD:-$root/build}
 ours=$build/brindel-demo
 bare=$build/bench/bare-baseline
 probe=$build/bench/latency-probe
+minimal=$build/bench/minimal-surface
 latency_runs=${BRINDEL_LATENCY_RUNS:-3}
 latency_clicks=${BRINDEL_LATENCY_CLICKS:-100}
+sweep_rounds=${BRINDEL_SWEEP_ROUNDS:-5}
+[ "$only" != resize ] || sweep_rounds=${1:-5}
 plot=${BRINDEL_BENCH_PLOT:-$root/docs/bench.png}
 work=$(mktemp -d)
-[ -x "$ours" ] && [ -x "$bare" ] && [ -x "$probe" ] ||
-  cmake --build "$build" --target brindel-demo bare-baseline latency-probe >/dev/null
+[ -x "$ours" ] && [ -x "$bare" ] && [ -x "$probe" ] && [ -x "$minimal" ] ||
+  cmake --build "$build" --target brindel-demo bare-baseline latency-probe minimal-surface \
+    >/dev/null
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
-start_xvfb 1280x1024x24 "/dev/null"
 running=""
 # errexit holds in the trap too: with no program running, a bare kill would fail and end the
 # trap before the server and the scratch folder are gone.
@@ -101,20 +110,84 @@ latency() {
   stop "$pid" "$name"
 }
 
-for _ in $(seq "$rounds"); do
-  startup "$ours" ours
-  startup "$bare" bare
-done
-for _ in 1 2 3 4 5; do
-  clicks "$ours" ours "Brindel Demo"
-  clicks "$bare" bare "Bare Baseline"
-done
-for run in $(seq "$latency_runs"); do
-  latency "$ours" ours "Brindel Demo" "$run"
-  latency "$bare" bare "Bare Baseline" "$run"
+# All of a process's threads: the CPU it used, user and system, in nanoseconds.
+process_cpu_ns() {
+  [ -e "/proc/$1/schedstat" ] || { echo "the program ended early: $(cat "$work"/*.log)" >&2; exit 1; }
+  cat /proc/"$1"/task/*/schedstat | awk '{sum += $1} END {print sum}'
+}
+
+# The sweep's steps as xdotool commands for WINDOW, from step FIRST to LAST of 0 to 59, each
+# followed by 16 ms; one xdotool runs them all, so the steps come on time.
+sweep_commands() {
+  local window=$1 first=$2 last=$3 i
+  for i in $(seq "$first" "$last"); do
+    echo windowsize "$window" $((1920 + i * 1920 / 59)) $((1080 + i * 1080 / 59)) sleep 0.016
+  done
+}
+
+# CPU per step over the sweep and over its last 15 steps (3392x1908 to 3840x2160), in us. The
+# program starts at 1920x1080 in the screen's corner and settles; a pause before the last 15
+# steps lets the CPU be read between them.
+sweep() {
+  local program=$1 name=$2 caption=$3 pid c0 c1 c2
+  "$program" >"$work/$name.log" 2>&1 &
+  pid=$!
+  running=$pid
+  wait_for_window "$caption" "$pid" "$work/$name.log"
+  xdotool windowmove "$window" 0 0 windowsize "$window" 1920 1080
+  sleep 1
+  c0=$(process_cpu_ns "$pid")
+  # shellcheck disable=SC2046  # the commands are words for xdotool
+  xdotool $(sweep_commands "$window" 0 44)
+  sleep 0.5
+  c1=$(process_cpu_ns "$pid")
+  # shellcheck disable=SC2046
+  xdotool $(sweep_commands "$window" 45 59)
+  sleep 1
+  c2=$(process_cpu_ns "$pid")
+  echo "$(((c2 - c0) / 60000)) $(((c2 - c1) / 15000))" >>"$work/sweep_$name"
+  stop "$pid" "$name"
+}
+
+if [ "$only" != resize ]; then
+  start_xvfb 1280x1024x24 "/dev/null"
+  for _ in $(seq "$rounds"); do
+    startup "$ours" ours
+    startup "$bare" bare
+  done
+  for _ in 1 2 3 4 5; do
+    clicks "$ours" ours "Brindel Demo"
+    clicks "$bare" bare "Bare Baseline"
+  done
+  for run in $(seq "$latency_runs"); do
+    latency "$ours" ours "Brindel Demo" "$run"
+    latency "$bare" bare "Bare Baseline" "$run"
+  done
+  stop_xvfb
+fi
+start_xvfb 3840x2160x24 "/dev/null"
+for _ in $(seq "$sweep_rounds"); do
+  sweep "$ours" ours "Brindel Demo"
+  sweep "$minimal" minimal "Minimal Surface"
 done
 
 figure() { awk "{print \$$2}" "$work/$1" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a != "-" && b > 0 ? "%.2f" : "-"), a / b}'; }
+ms() { awk -v v="$1" 'BEGIN {printf "%.1f", v / 1000}'; }
+step_ours=$(figure sweep_ours 1) step_minimal=$(figure sweep_minimal 1)
+end_ours=$(figure sweep_ours 2) end_minimal=$(figure sweep_minimal 2)
+best_step_ours=$(sort -n "$work/sweep_ours" | head -n 1 | cut -d ' ' -f 1)
+best_step_minimal=$(sort -n "$work/sweep_minimal" | head -n 1 | cut -d ' ' -f 1)
+sweep_table="| process CPU per resize step, ms (60 sizes, 1920x1080 to 3840x2160, 16 ms apart; $sweep_rounds runs) | $(ms "$step_ours") | $(ms "$step_minimal") | $(ratio "$step_ours" "$step_minimal") | at most 8 ms |
+| the same, fastest run | $(ms "$best_step_ours") | $(ms "$best_step_minimal") | $(ratio "$best_step_ours" "$best_step_minimal") | at most 8 ms |
+| the same, its last 15 steps (3392x1908 to 3840x2160) | $(ms "$end_ours") | $(ms "$end_minimal") | $(ratio "$end_ours" "$end_minimal") | at most 8 ms |"
+if [ "$only" = resize ]; then
+  echo "| figure (median) | brindel-demo | minimal SDL surface | ratio | goal |"
+  echo "| --- | --- | --- | --- | --- |"
+  echo "$sweep_table"
+  exit 0
+fi
+
 first_ours=$(figure startup_ours 1) first_bare=$(figure startup_bare 1)
 rss_ours=$(figure startup_ours 2) rss_bare=$(figure startup_bare 2)
 click_ours=$(figure click_ours 1) click_bare=$(figure click_bare 1)
@@ -126,7 +199,6 @@ fastest() { sort -n "$work/$1" | head -n 1 | cut -d ' ' -f 1; }
 best_ours=$(fastest click_ours) best_bare=$(fastest click_bare)
 idle_ours=$(figure idle_ours 1) idle_bare=$(figure idle_bare 1)
 wake_ours=$(figure idle_ours 2) wake_bare=$(figure idle_bare 2)
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a != "-" && b > 0 ? "%.2f" : "-"), a / b}'; }
 # Latency figures pool every run's clicks; the 95th percentile is by nearest rank.
 samples() { awk -v k="$2" '$1 == k {print $2}' "$work/latency_$1" 2>/dev/null | sort -n; }
 lat_median() {
@@ -159,6 +231,10 @@ cat <<TABLE
 | release to new count, ms (median) | $release_ours | $release_bare | $(ratio "$release_ours" "$release_bare") | at most 2 |
 | release to new count, ms (95th percentile) | $release95_ours | $release95_bare | $(ratio "$release95_ours" "$release95_bare") | at most 16 ms |
 | timeouts (press / release) / drawings while idle, of $((latency_runs * latency_clicks)) clicks | $checks_ours | $checks_bare | | 0 / 0 / 0 |
+
+| figure (median) | brindel-demo | minimal SDL surface | ratio | goal |
+| --- | --- | --- | --- | --- |
+$sweep_table
 TABLE
 
 # A small bar chart of the three ratios against their goals.

@@ -71,12 +71,7 @@ TEST_F(CounterApp, PressesBeforeOneFrameAreAllCounted) {
 TEST_F(CounterApp, OnlyTheCountChanges) {
   const auto barBefore = host->findText(barText);
   const auto labelBefore = host->findText(labelText);
-  const Image before = [&] {
-    Image copy(host->frame().width(), host->frame().height());
-    std::copy_n(host->frame().data(), host->frame().stride() * host->frame().height(),
-                const_cast<std::uint8_t*>(copy.data()));
-    return copy;
-  }();
+  const Image before = host->frame().copy();
   press(7);
   host->hover({10, 300});
   EXPECT_EQ(host->findText(barText), barBefore);
@@ -249,10 +244,8 @@ TEST_F(CounterApp, PartialRepaintsDrawWhatAFullRepaintDraws) {
       host->loop().renderFrame();
       if (click % 7 != 0) continue;
       const Image partial = host->frame().copy();
-      // A new image is painted whole; the clock stands still, so nothing else changes.
-      host->loop().resize({801, 600}, scale);
-      host->loop().renderFrame();
-      host->loop().resize({800, 600}, scale);
+      // The clock stands still, so nothing else changes.
+      host->loop().repaintEverything();
       host->loop().renderFrame();
       const ImageDifference d = compareImages(partial, host->frame(), 2);
       EXPECT_EQ(d.differingPixels, 0)
@@ -260,6 +253,66 @@ TEST_F(CounterApp, PartialRepaintsDrawWhatAFullRepaintDraws) {
     }
   }
 }
+
+// A window being resized repaints only what moved or came into view, and keeps the rest of its
+// pixels; the frame after each step must be the very frame a first paint at that size draws.
+struct ResizeSteps {
+  const char* name;
+  double scale;
+  int width;  // device pixels, as a window reports them: odd ones end between logical pixels
+  int height;
+  std::vector<std::pair<int, int>> steps;
+  friend void PrintTo(const ResizeSteps& r, std::ostream* os) { *os << r.name; }
+};
+
+class CounterAppResized : public ::testing::TestWithParam<ResizeSteps> {
+ protected:
+  // The application after three presses, its ripples gone and the pointer away.
+  static std::unique_ptr<HeadlessHost> afterThreePresses(Size size, double scale) {
+    auto host = startApplication(size, scale);
+    for (int i = 0; i < 3; ++i) host->tap(buttonCentre(*host));
+    host->hover({10, 100});
+    host->advance(2s);
+    return host;
+  }
+};
+
+TEST_P(CounterAppResized, RepaintsWhatMovedOrAppearedAndDrawsWhatAFirstPaintDraws) {
+  const ResizeSteps& c = GetParam();
+  int width = c.width;
+  int height = c.height;
+  auto host = afterThreePresses({width / c.scale, height / c.scale}, c.scale);
+  for (const auto& [dw, dh] : c.steps) {
+    width += dw;
+    height += dh;
+    SCOPED_TRACE(::testing::Message() << width << "x" << height << " pixels");
+    const Size size{width / c.scale, height / c.scale};
+    host->resize(size, c.scale);
+    double damaged = 0;
+    for (const Rect& r : host->loop().lastDamage()) damaged += r.width * r.height;
+    EXPECT_LT(damaged, 0.25 * size.width * size.height)
+        << host->loop().lastDamage().size() << " rectangles, " << damaged << " px² in all";
+    const auto fresh = afterThreePresses(size, c.scale);
+    const ImageDifference d = compareImages(host->frame(), fresh->frame(), 0);
+    ASSERT_TRUE(d.sameSize);
+    ASSERT_EQ(d.differingPixels, 0) << "largest delta " << d.largestChannelDelta;
+  }
+}
+
+const std::vector<std::pair<int, int>> growing(6, {33, 19});
+const std::vector<std::pair<int, int>> shrinking(6, {-33, -19});
+const std::vector<std::pair<int, int>> backAndForth{{40, 0},  {40, 0},  {0, 30}, {-40, -30},
+                                                    {-40, 0}, {-40, 0}, {80, 30}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CounterAppResized,
+    ::testing::Values(ResizeSteps{"growing_scale1", 1, 800, 600, growing},
+                      ResizeSteps{"shrinking_scale1", 1, 800, 600, shrinking},
+                      ResizeSteps{"back_and_forth_scale1", 1, 800, 600, backAndForth},
+                      ResizeSteps{"growing_scale2", 2, 1601, 1201, growing},
+                      ResizeSteps{"shrinking_scale2", 2, 1601, 1201, shrinking},
+                      ResizeSteps{"back_and_forth_scale2", 2, 1601, 1201, backAndForth}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WindowSize {
   double width;

@@ -10,6 +10,8 @@
 #include <brindel/widgets.hpp>
 #include <functional>
 
+#include "image_compare.hpp"
+
 using namespace brindel;
 using namespace brindel::testing;
 
@@ -160,6 +162,20 @@ TEST(ParagraphLineLimit, ChangingOnlyTheLimitLaysTheTextOutAgain) {
   EXPECT_GT(heightWith(wrapping), 20);
   EXPECT_EQ(heightWith(oneLine), 20);
   EXPECT_GT(heightWith(wrapping), 20) << "and back again";
+}
+
+// Where a window grows, what comes into view is painted even when no box covers it: the frame's
+// storage there still holds what a larger window showed before, here a square that has moved.
+TEST(WindowResized, PaintsWhatComesIntoViewWhereNoBoxIs) {
+  const auto square = make<Centre>(make<Sized>(
+      {.width = 50, .height = 50, .child = make<Surface>({.color = Color{0xFFE53935}})}));
+  HeadlessHost host(square, {400, 300});
+  host.resize({210, 160}, 1);
+  host.resize({300, 300}, 1);
+  const HeadlessHost fresh(square, {300, 300});
+  const ImageDifference d = compareImages(host.frame(), fresh.frame(), 0);
+  EXPECT_TRUE(d.sameSize);
+  EXPECT_EQ(d.differingPixels, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev
+  libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev libxext-dev
   libxtst-dev libxdamage-dev
   fonts-roboto-unhinted
   libgtest-dev libbenchmark-dev clang libclang-rt-dev

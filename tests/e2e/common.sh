@@ -7,13 +7,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # collide), waits until the display takes clients, exports DISPLAY and sets $xvfb to its pid.
 # -noreset: by default the server resets whenever its last client leaves, and a program that
 # connects during the reset finds no display; the tests start and end many clients in a row.
-#   start_xvfb WIDTHxHEIGHTxDEPTH LOG
+# Further arguments go to Xvfb (such as -extension NAME, to start without one).
+#   start_xvfb WIDTHxHEIGHTxDEPTH LOG [XVFB_ARGUMENT...]
 start_xvfb() {
   local screen=$1 log=$2 fifo number
+  shift 2
   for _ in 1 2 3; do
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$fifo" >"$log" 2>&1 &
     xvfb=$!
     number=""
     read -r -t 20 number <"$fifo" || true
@@ -67,9 +69,9 @@ icon_pixel() { printf '%08X' "${icon[$((2 + $2 * icon[0] + $1))]:-0}"; }
 
 # Starts Xvfb for a script that runs the program: on exit, the program in $app (if still running)
 # is killed, Wine's server too where start_wine was called, and the X server is stopped.
-#   start_display_for_app WIDTHxHEIGHTxDEPTH LOG
+#   start_display_for_app WIDTHxHEIGHTxDEPTH LOG [XVFB_ARGUMENT...]
 start_display_for_app() {
-  start_xvfb "$1" "$2"
+  start_xvfb "$@"
   app=""
   trap end_app_and_display EXIT
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under abuse in Xvfb: 10,000 clicks as fast as xdotool sends them (every one
-# counted, memory flat), a storm of resizes between tiny and huge (the last frame right), the
-# window closed mid-ripple and mid-tooltip (status 0), and no display at all (one clear line,
-# non-zero status, no hang).
+# counted, memory flat), a storm of resizes between tiny and huge (the last frame right), a drag
+# through sizes up and down (every frame right), the window closed mid-ripple and mid-tooltip
+# (status 0), a server without shared memory (every frame right), and no display at all (one
+# clear line, non-zero status, no hang).
 #   stress_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 demo=$1 render=$2 close_window=$3 out=$4
@@ -77,8 +78,28 @@ xdotool windowsize "$window" 1 1
 xdotool windowsize "$window" 640 480
 expect_window_shows "$render" "$out" after_resizes 640 480 1 24000
 
+# Then a drag's worth of sizes, growing and shrinking, odd ones among them, each shown whole:
+# a resize repaints and presents only what moved or came into view, and keeps the rest.
+xdotool windowmove "$window" 0 0
+for size in 673x499 705x517 737x535 1000x700 1279x1023 1100x850 901x651 700x500 640x480; do
+  xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  expect_window_shows "$render" "$out" "resized_$size" "${size%x*}" "${size#*x}" 1 24000
+done
+
 xdotool mousemove --window "$window" 596 436 click 1
 close_expecting_zero "$close_window" "during a ripple"
+
+# A server that shares no memory with its clients, as a remote one: SDL's window surface
+# presents instead, at every size.
+stop_xvfb
+start_display_for_app 1280x1024x24 "$out/xvfb_without_shm.log" -extension MIT-SHM
+launch
+xdotool windowmove "$window" 0 0
+for size in 900x700 640x480; do
+  xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+  expect_window_shows "$render" "$out" "without_shm_$size" "${size%x*}" "${size#*x}" 1 0
+done
+close_expecting_zero "$close_window" "without shared memory"
 
 launch
 xdotool mousemove --window "$window" 756 556

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build under Wine in Xvfb, at 100% and at 200% display scale: the window's size,
-# caption, icon and pixels after clicks must match the headless rendering at the same scale, and
-# closing the window must end the program with status 0.
+# caption, icon and pixels after clicks, and after resizes, must match the headless rendering at
+# the same scale, and closing the window must end the program with status 0.
 #   wine_test.sh BRINDEL_DEMO_EXE RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 exe=$1 render=$2 close_window=$3 out=$4
@@ -40,21 +40,29 @@ run_at_scale() {
     fail "at ${scale}00% the window's icon is not the program's (${side} px)"
   echo "${scale}00%: the program's icon, ${side}x${icon[1]}"
 
+  # The window at W x H logical pixels (800x600 unless given) shows COUNT.
   check() {
-    local count=$1
+    local count=$1 w=${2:-800} h=${3:-600}
+    local name=${scale}x_${count}_${w}x$h
     xdotool mousemove --window "$window" $((10 * scale)) $((300 * scale))
     sleep 0.6
-    import -window "$window" "$out/wine_${scale}x_$count.png"
-    "$render" render 800 600 "$scale" "$count" "$out/headless_${scale}x_$count.png"
-    echo -n "${scale}00%, count $count: "
-    "$render" compare "$out/wine_${scale}x_$count.png" "$out/headless_${scale}x_$count.png" 8 \
-      $((24 * scale * scale)) "$out/diff_${scale}x_$count.png" ||
-      fail "Wine's window does not match the headless frame at ${scale}00%, count $count"
+    import -window "$window" "$out/wine_$name.png"
+    "$render" render "$w" "$h" "$scale" "$count" "$out/headless_$name.png"
+    echo -n "${scale}00%, count $count, ${w}x$h: "
+    "$render" compare "$out/wine_$name.png" "$out/headless_$name.png" 8 \
+      $((24 * scale * scale)) "$out/diff_$name.png" ||
+      fail "Wine's window does not match the headless frame at ${scale}00%, count $count, ${w}x$h"
   }
   check 0
   xdotool mousemove --window "$window" $((756 * scale)) $((556 * scale))
   for _ in 1 2 3; do xdotool click 1; sleep 0.05; done
   check 3
+  # Larger and smaller: the window keeps its pixels across sizes and is shown whole at each.
+  xdotool windowmove "$window" 0 0
+  for size in 900x650 700x500 800x600; do
+    xdotool windowsize "$window" $((${size%x*} * scale)) $((${size#*x} * scale))
+    check 3 "${size%x*}" "${size#*x}"
+  done
 
   "$close_window" "$window"
   local status=0

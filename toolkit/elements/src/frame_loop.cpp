@@ -130,18 +130,19 @@ std::optional<Frame> FrameLoop::frameIfDue() {
   const std::optional<Milliseconds> animation = untilAnimationFrame();
   const bool due = needsFrame() || (animation && *animation == Milliseconds{0});
   if (!due && !exposed_) return std::nullopt;
-  std::span<const Rect> damage;
+  std::span<const Rect> repainted;
   if (due) {
     renderFrame();
-    damage = damage_;
+    repainted = damage_;
   }
+  std::span<const Rect> damage = repainted;
   if (exposed_) {
     everything_ = Rect::at({}, logicalSize_);
     damage = {&everything_, 1};
     exposed_ = false;
   }
   const SemanticsUpdate* semantics = due && semanticsUpdate_ ? &*semanticsUpdate_ : nullptr;
-  return Frame{image_, damage, devicePixelRatio_, semantics};
+  return Frame{image_, damage, repainted, devicePixelRatio_, semantics};
 }
 
 Box* FrameLoop::layOut() {
@@ -173,22 +174,37 @@ void FrameLoop::collectSemantics(Box* box) {
     semanticsUpdate_ = semantics_->collect(*box, focus_.focused());
 }
 
+// Pixels that stay inside the window keep what they show: boxes that moved or changed say what
+// to repaint of them, and only what comes into view is painted besides. At another density
+// every pixel is another one, and all of them are painted.
+void FrameLoop::fitImage(Rect window) {
+  const PixelSize target = pixelsFor(logicalSize_, devicePixelRatio_);
+  const bool sameDensity = paintedRatio_ == devicePixelRatio_;
+  if (sameDensity && image_.width() == target.width && image_.height() == target.height) return;
+  const Rect kept{0, 0, std::floor(image_.width() / devicePixelRatio_),
+                  std::floor(image_.height() / devicePixelRatio_)};
+  image_.resize(target.width, target.height);
+  paintedRatio_ = devicePixelRatio_;
+  if (!sameDensity) {
+    damageTracker_.add(window);
+  } else {
+    damageTracker_.add({kept.right(), 0, window.right() - kept.right(), window.bottom()});
+    damageTracker_.add({0, kept.bottom(), kept.right(), window.bottom() - kept.bottom()});
+  }
+  const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
+                       target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
+  if (clipped && !warnedTooLarge_) {
+    std::cerr << "brindel: the window (" << logicalSize_.width << "x" << logicalSize_.height
+              << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
+              << target.width << "x" << target.height << " pixels at the top left\n";
+    warnedTooLarge_ = true;
+  }
+}
+
 void FrameLoop::paint(Box* box) {
   const Rect window = Rect::at({}, logicalSize_);
-  damage_ = box != nullptr ? damageTracker_.collect(*box, window) : std::vector<Rect>{};
-  const PixelSize target = pixelsFor(logicalSize_, devicePixelRatio_);
-  if (image_.width() != target.width || image_.height() != target.height) {
-    image_ = Image(target.width, target.height);
-    damage_ = {window};
-    const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
-                         target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
-    if (clipped && !warnedTooLarge_) {
-      std::cerr << "brindel: the window (" << logicalSize_.width << "x" << logicalSize_.height
-                << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
-                << target.width << "x" << target.height << " pixels at the top left\n";
-      warnedTooLarge_ = true;
-    }
-  }
+  fitImage(window);
+  damage_ = damageTracker_.collect(box, window);
   Canvas canvas(image_, devicePixelRatio_, drawingCache_);
   for (const Rect& area : damage_) {
     canvas.save();

@@ -25,6 +25,37 @@ Image::Image(int width, int height) {
   width_ = width;
   height_ = height;
   stride_ = stride;
+  rows_ = height;
+}
+
+namespace {
+
+int withRoomToSpare(int side) { return std::min(maxSide, side + side / 2); }
+
+}  // namespace
+
+void Image::resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  const long needed = static_cast<long>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
+  const bool fits = width >= 0 && height >= 0 && needed <= stride_ && height <= rows_;
+  const bool wasteful = needed * height * 4 <= static_cast<long>(stride_) * rows_ && rows_ > 0;
+  if (fits && !wasteful) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
+  Image moved(withRoomToSpare(width), withRoomToSpare(height));
+  const int keptRows = std::min(height, height_);
+  const auto keptBytes = static_cast<std::size_t>(std::min(width, width_)) * 4;
+  for (int y = 0; y < keptRows && moved.data() != nullptr; ++y) {
+    std::copy_n(data() + static_cast<long>(y) * stride_, keptBytes,
+                moved.data() + static_cast<long>(y) * moved.stride_);
+  }
+  if (moved.data() != nullptr || width == 0 || height == 0) {
+    moved.width_ = std::clamp(width, 0, moved.width_);
+    moved.height_ = std::clamp(height, 0, moved.height_);
+  }
+  *this = std::move(moved);
 }
 
 namespace {
@@ -68,8 +99,10 @@ std::optional<Image> Image::decodePng(std::span<const std::uint8_t> bytes) {
 
 Image Image::copy() const {
   Image image(width(), height());
-  std::copy_n(data(), static_cast<std::size_t>(stride()) * static_cast<std::size_t>(height()),
-              image.data());
+  for (int y = 0; y < height() && image.data() != nullptr; ++y) {
+    std::copy_n(data() + static_cast<long>(y) * stride(), static_cast<std::size_t>(width()) * 4,
+                image.data() + static_cast<long>(y) * image.stride());
+  }
   return image;
 }
 
@@ -77,12 +110,14 @@ Image::Image(Image&& other) noexcept
     : width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
       stride_(std::exchange(other.stride_, 0)),
+      rows_(std::exchange(other.rows_, 0)),
       pixels_(std::move(other.pixels_)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
   std::swap(width_, other.width_);
   std::swap(height_, other.height_);
   std::swap(stride_, other.stride_);
+  std::swap(rows_, other.rows_);
   std::swap(pixels_, other.pixels_);
   return *this;
 }

@@ -247,12 +247,16 @@ Rect DamageTracker::visit(Box& box, Offset origin) {
   box.damage_ = this;
   const Rect local = box.paintBounds();
   const Rect now = local.shifted(origin);
-  if (box.needsPaint_ || box.paintedAt_ != now) {
+  const Rect placed = box.bounds().shifted(origin);
+  if (box.needsPaint_ || !box.paintedAt_) {
     if (box.paintedAt_) add(*box.paintedAt_);
     add(now);
+  } else if (*box.paintedAt_ != now || box.placedAt_ != placed) {
+    addChangeOfPlace(box, placed, now);
   }
   box.needsPaint_ = false;
   box.paintedAt_ = now;
+  box.placedAt_ = placed;
   Rect subtree = local;
   for (Box* child : box.children()) {
     subtree = subtree.unite(visit(*child, origin).shifted(child->offset()));
@@ -261,20 +265,53 @@ Rect DamageTracker::visit(Box& box, Offset origin) {
   return box.subtreePaint_;
 }
 
-std::vector<Rect> DamageTracker::collect(Box& root, Rect window) {
-  visit(root, {});
+// A box whose top left stayed while its size changed repaints the bands along its right and
+// bottom edges, from as deep in as its painting depends on its size out to the farther of its
+// old and new paint bounds; a box that moved, or whose painting depends on its size throughout,
+// repaints its old and new places whole. A box that paints nothing of its own repaints only
+// where its clip, grown or shrunk, shows or hides children that stayed.
+void DamageTracker::addChangeOfPlace(const Box& box, Rect placed, Rect painted) {
+  const Rect before = box.placedAt_;
+  const bool stayed = placed.origin() == before.origin();
+  if (!box.paintsItself()) {
+    if (!box.clipsChildren()) return;
+    if (stayed) return addEdges(before, placed, before.unite(placed), 0);
+  } else if (const std::optional<double> depth = box.sizeDependentEdge(); depth && stayed) {
+    return addEdges(before, placed, box.paintedAt_->unite(painted), *depth);
+  }
+  add(*box.paintedAt_);
+  add(painted);
+}
+
+void DamageTracker::addEdges(Rect before, Rect placed, Rect reach, double depth) {
+  if (placed.width != before.width) {
+    const double from = placed.left + std::min(placed.width, before.width) - depth;
+    add({from, reach.top, reach.right() - from, reach.height});
+  }
+  if (placed.height != before.height) {
+    const double from = placed.top + std::min(placed.height, before.height) - depth;
+    add({reach.left, from, reach.width, reach.bottom() - from});
+  }
+}
+
+std::vector<Rect> DamageTracker::collect(Box* root, Rect window) {
+  if (root != nullptr) visit(*root, {});
   std::vector<Rect> merged;
   for (const Rect& area : areas_) {
     const Rect clipped = area.intersect(window);
     if (!clipped.isEmpty()) merged.push_back(clipped.roundedOut());
   }
   areas_.clear();
-  // Overlapping rectangles become one, until none overlap.
+  // Overlapping rectangles become one where that covers no more than the two do apart, until
+  // no such pair is left. Others stay apart, overlap and all: the bands along a resized window's
+  // right and bottom edges meet at its corner, and as one they would be the whole window.
+  const auto area = [](Rect r) { return r.width * r.height; };
   for (bool again = true; again;) {
     again = false;
     for (std::size_t i = 0; i < merged.size() && !again; ++i) {
       for (std::size_t j = i + 1; j < merged.size() && !again; ++j) {
-        if (merged[i].overlaps(merged[j])) {
+        if (merged[i].overlaps(merged[j]) &&
+            area(merged[i].unite(merged[j])) <= area(merged[i]) + area(merged[j])) {
           merged[i] = merged[i].unite(merged[j]);
           merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
           again = true;

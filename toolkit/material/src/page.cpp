@@ -21,7 +21,7 @@ struct PageParts {
   friend bool operator==(PageParts, PageParts) = default;
 };
 
-class PageLayoutBox final : public Box {
+class PageLayoutBox final : public ArrangingBox {
  public:
   PageParts parts;
 

@@ -18,7 +18,7 @@ double alignedStart(AxisAlignment alignment, double free) {
   return 0;
 }
 
-class AlignBox final : public Box {
+class AlignBox final : public ArrangingBox {
  public:
   Alignment alignment;
 
@@ -38,7 +38,7 @@ class AlignBox final : public Box {
   }
 };
 
-class ColumnBox final : public Box {
+class ColumnBox final : public ArrangingBox {
  public:
   AxisAlignment main = AxisAlignment::start;
   AxisAlignment cross = AxisAlignment::centre;
@@ -64,7 +64,7 @@ class ColumnBox final : public Box {
   }
 };
 
-class PaddingBox final : public Box {
+class PaddingBox final : public ArrangingBox {
  public:
   EdgeInsets insets;
 
@@ -77,7 +77,7 @@ class PaddingBox final : public Box {
   }
 };
 
-class SizedBox final : public Box {
+class SizedBox final : public ArrangingBox {
  public:
   std::optional<double> width;
   std::optional<double> height;
@@ -98,7 +98,7 @@ class SizedBox final : public Box {
   }
 };
 
-class StackBox final : public Box {
+class StackBox final : public ArrangingBox {
  protected:
   Size performLayout(const Constraints& constraints) override {
     const Size own = constraints.biggest();

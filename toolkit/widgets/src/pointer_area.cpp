@@ -5,7 +5,7 @@ namespace brindel {
 
 namespace {
 
-class PointerAreaBox final : public Box {
+class PointerAreaBox final : public ArrangingBox {
  public:
   explicit PointerAreaBox(Timers& timers) : timers_(timers) {}
 
@@ -73,7 +73,7 @@ class PointerAreaBox final : public Box {
   bool longPressed_ = false;
 };
 
-class FocusBox final : public Box {
+class FocusBox final : public ArrangingBox {
  public:
   bool canFocus = false;
   std::function<void(bool)> onFocusChange;

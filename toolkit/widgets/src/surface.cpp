@@ -21,6 +21,12 @@ class SurfaceBox final : public Box {
     canvas.restore();
   }
   Rect paintBounds() const override { return bounds().inflate(shadowExtent(elevation)); }
+  // A rectangle's fill and its shadow, away from an edge by more than the shadow's blur, are
+  // the same whatever its size; a round shape's curve spans all of it.
+  std::optional<double> sizeDependentEdge() const override {
+    if (shape.kind != Shape::Kind::rectangle) return std::nullopt;
+    return shadowExtent(elevation);
+  }
   bool paintsOpaquely(Rect area) const override {
     // Children are clipped to the shape, which covers all of the bounds only as a rectangle.
     if (shape.kind != Shape::Kind::rectangle) return false;

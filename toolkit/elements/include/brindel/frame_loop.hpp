@@ -14,12 +14,15 @@
 
 namespace brindel {
 
-// A rendered frame for a host to show: the image and the window rectangles (logical px) that
-// changed since the frame before; the rest of the window is as it was. `semantics` says what the
+// A rendered frame for a host to show: the image and the window rectangles (logical px) to show
+// again; the rest of the window is as it was. Of those, `repainted` are the ones whose pixels
+// changed; outside them the image holds what it held for the frame before, resized or not, so a
+// host that keeps its own copy of the frames copies only those. `semantics` says what the
 // frame changed for screen readers: nullptr while semantics are not enabled or nothing changed.
 struct Frame {
   const Image& image;
   std::span<const Rect> damage;
+  std::span<const Rect> repainted;
   double devicePixelRatio;
   const SemanticsUpdate* semantics = nullptr;
 };
@@ -70,6 +73,8 @@ class FrameLoop {
 
   // For tests and benchmarks, which drive the steps themselves.
   const Image& renderFrame();
+  // The next frame paints all of the window, as the first one does.
+  void repaintEverything() { paintedRatio_.reset(); }
   const Image& lastFrame() const { return image_; }
   // The window rectangles (logical px) the last frame painted.
   const std::vector<Rect>& lastDamage() const { return damage_; }
@@ -86,6 +91,8 @@ class FrameLoop {
   std::optional<Milliseconds> untilAnimationFrame() const;
   // Lays out when constraints or layout properties changed; returns the root's box, if any.
   Box* layOut();
+  // Fits the image to the window, and notes what that leaves to be painted.
+  void fitImage(Rect window);
   void paint(Box* root);
   void collectSemantics(Box* root);
   // Keyboard focus moved without a rebuild needs a semantics pass all the same.
@@ -108,6 +115,8 @@ class FrameLoop {
   bool exposed_ = true;
   bool semanticsDue_ = false;
   std::optional<SemanticsUpdate> semanticsUpdate_;
+  // The density the image's pixels were painted at; none before the first frame.
+  std::optional<double> paintedRatio_;
   bool warnedTooLarge_ = false;
   bool flashRepaints_;
   std::optional<Milliseconds> lastFrame_;

@@ -20,6 +20,11 @@ class Image {
   static std::optional<Image> decodePng(std::span<const std::uint8_t> bytes);
   // Copies are made on purpose only: a frame is large.
   Image copy() const;
+  // Takes another size, keeping every pixel that stays inside the image where it was; pixels
+  // that come into it hold whatever the storage held, to be painted over. The storage grows only
+  // when it must, and then with room to spare, so that a frame following a window dragged larger
+  // is not copied at every step; it is given back when the image falls to a quarter of it.
+  void resize(int width, int height);
 
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
@@ -48,6 +53,7 @@ class Image {
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
+  int rows_ = 0;  // rows the storage holds, at least height_
   // From calloc: a large frame's pages cost nothing until they are drawn on.
   std::unique_ptr<std::uint8_t, Free> pixels_;
 };

@@ -32,6 +32,19 @@ std::unique_ptr<Presenter> makeSurfacePresenter(SDL_Window* window);
 std::unique_ptr<Presenter> makeWaylandPresenter(SDL_Window* window);
 #endif
 
+#ifdef BRINDEL_X11
+// X11's shared memory (MIT-SHM): one image the server reads the window's pixels from, kept
+// across sizes. None where the window is not on X11 or the server cannot share memory with this
+// process (a remote display, a server without the extension, a visual other than 24-bit).
+std::unique_ptr<Presenter> makeX11SharedMemoryPresenter(SDL_Window* window);
+#endif
+
+#ifdef _WIN32
+// A DIB section, kept across sizes, copied to the window with BitBlt; none where the window
+// gives no handle to draw on.
+std::unique_ptr<Presenter> makeDibSectionPresenter(SDL_Window* window);
+#endif
+
 // The frame's damage in the image's pixels, each rectangle grown out to whole pixels and cut to
 // the image.
 std::vector<PixelRect> damagePixels(const Frame& frame);

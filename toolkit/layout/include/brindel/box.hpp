@@ -68,6 +68,14 @@ class Box {
   // Whether this box or one below it paints all of `area` (in this box's coordinates) with
   // opaque colour, so that nothing painted before it there can show.
   virtual bool paintsOpaquely(Rect area) const;
+  // How deep in from its right and bottom edges this box's own painting (its children's aside)
+  // depends on its size, where the rest of it does not; nullopt when all of it may. A box whose
+  // size alone changed then repaints only those edges' old and new places, so that a window
+  // being resized repaints what moved or appeared rather than everything.
+  virtual std::optional<double> sizeDependentEdge() const { return std::nullopt; }
+  // Whether the box paints anything of its own, beside its children; one that does not needs no
+  // repaint for moving, as its children say where they were and are.
+  virtual bool paintsItself() const { return true; }
   const std::vector<Box*>& children() const { return children_; }
 
   // Pointer input for boxes that ask for it; the router delivers events in global coordinates.
@@ -125,6 +133,7 @@ class Box {
   bool needsLayout_ = true;
   std::optional<Constraints> laidOutWith_;
   std::optional<Rect> paintedAt_;  // window rectangle of the last paint, once painted
+  Rect placedAt_;                  // window rectangle of the bounds at the last paint
   Rect subtreePaint_;              // where this box and all below it paint, in its coordinates
   DamageTracker* damage_ = nullptr;
   Box* parent_ = nullptr;
@@ -134,6 +143,16 @@ class Box {
   PointerRouter* router_ = nullptr;  // set while the router remembers this box
   FocusRouter* focusRouter_ = nullptr;
   SemanticsId semanticsId_ = 0;  // given by the tracker when the box first makes a node
+};
+
+// A box that paints nothing of its own and only lays out its children, so its size never
+// changes what it paints.
+class ArrangingBox : public Box {
+ public:
+  bool paintsItself() const final { return false; }
+
+ protected:
+  void paint(Canvas& canvas) const final { paintChildren(canvas); }
 };
 
 // Delivers pointer events to the boxes under the pointer: a press goes to the boxes hit and they
@@ -169,20 +188,25 @@ class PointerRouter {
   bool pointerInside_ = false;
 };
 
-// What must be painted again: the old and new places of boxes that changed, moved, came or went.
+// What must be painted again: the old and new places of boxes that changed, moved, came or went,
+// and the edges of boxes that were only resized.
 class DamageTracker {
  public:
   DamageTracker() = default;
   DamageTracker(const DamageTracker&) = delete;
   DamageTracker& operator=(const DamageTracker&) = delete;
 
-  // Walks the laid-out tree and returns the damaged window rectangles (merged, clipped to
-  // `window`), then forgets them.
-  std::vector<Rect> collect(Box& root, Rect window);
+  // Walks the laid-out tree, if there is one, and returns the damaged window rectangles (merged,
+  // clipped to `window`), then forgets them.
+  std::vector<Rect> collect(Box* root, Rect window);
   void add(Rect area);
 
  private:
   Rect visit(Box& box, Offset origin);
+  void addChangeOfPlace(const Box& box, Rect placed, Rect painted);
+  // The bands along the right and bottom edges of a box resized from `before` to `placed` in
+  // place, `depth` deep inside it and out to the edges of `reach`.
+  void addEdges(Rect before, Rect placed, Rect reach, double depth);
   std::vector<Rect> areas_;
 };
 
