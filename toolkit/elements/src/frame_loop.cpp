@@ -71,7 +71,44 @@ void FrameLoop::dispatch(const PointerEvent& event) {
 }
 
 void FrameLoop::dispatch(const KeyEvent& event) {
+  const Box* focusedBefore = focus_.focused();
   if (Box* box = root().box()) focus_.dispatch(*box, event);
+  noteFocusMoves(focusedBefore);
+}
+
+void FrameLoop::dispatch(const SemanticsActionRequest& request) {
+  Box* rootBox = root().box();
+  if (semantics_ == nullptr || rootBox == nullptr) return;
+  const SemanticsNode* node = semantics_->tree()->find(request.node);
+  // A screen reader may act on what it read before the screen moved on; that is not an error.
+  if (node == nullptr || !node->actions.contains(request.action)) return;
+  Box* box = semantics_->boxOf(*rootBox, request.node);
+  if (box == nullptr) return;
+  const Box* focusedBefore = focus_.focused();
+  switch (request.action) {
+    case SemanticsAction::activate:
+      // May rebuild the tree; nothing of `box` is used after it.
+      box->performSemanticsAction(request.action);
+      break;
+    case SemanticsAction::focus:
+      if (Box* target = SemanticsTracker::focusTargetOf(*box)) focus_.focus(target);
+      break;
+  }
+  noteFocusMoves(focusedBefore);
+}
+
+void FrameLoop::noteFocusMoves(const Box* focusedBefore) {
+  if (semantics_ != nullptr && focus_.focused() != focusedBefore) semanticsDue_ = true;
+}
+
+void FrameLoop::enableSemantics() {
+  if (semantics_ != nullptr) return;
+  semantics_ = std::make_unique<SemanticsTracker>();
+  semanticsDue_ = true;
+}
+
+std::shared_ptr<const SemanticsTree> FrameLoop::semanticsTree() const {
+  return semantics_ != nullptr ? semantics_->tree() : nullptr;
 }
 
 std::optional<Milliseconds> FrameLoop::untilAnimationFrame() const {
@@ -103,7 +140,8 @@ std::optional<Frame> FrameLoop::frameIfDue() {
     damage = {&everything_, 1};
     exposed_ = false;
   }
-  return Frame{image_, damage, devicePixelRatio_};
+  const SemanticsUpdate* semantics = due && semanticsUpdate_ ? &*semanticsUpdate_ : nullptr;
+  return Frame{image_, damage, devicePixelRatio_, semantics};
 }
 
 Box* FrameLoop::layOut() {
@@ -122,8 +160,17 @@ const Image& FrameLoop::renderFrame() {
   builds_.animations().tick(*lastFrame_);
   builds_.buildDirty();
   resized_ = false;
-  paint(layOut());
+  Box* box = layOut();
+  paint(box);
+  collectSemantics(box);
   return image_;
+}
+
+void FrameLoop::collectSemantics(Box* box) {
+  semanticsUpdate_.reset();
+  semanticsDue_ = false;
+  if (semantics_ != nullptr && box != nullptr)
+    semanticsUpdate_ = semantics_->collect(*box, focus_.focused());
 }
 
 void FrameLoop::paint(Box* box) {

@@ -26,11 +26,15 @@ DescriptionPtr ApplicationFrame::build(Context&) const {
                                                  &options_.supportedLocales->front())
                  : fallbackLocale;
   auto bodyStyle = std::make_shared<const TextStyle>(theme->textStyles.bodyMedium);
-  // The title is the window's caption, which only the host shows.
+  // The title is the window's caption, which only the host shows, and names the window to
+  // screen readers.
+  auto window = make<Semantics>({.role = SemanticsRole::window,
+                                 .name = options_.title,
+                                 .child = make<Overlay>(options_.home)});
   return make<WindowTitle>(
       options_.title,
-      provide(std::move(theme), provide(std::move(locale), provide(std::move(bodyStyle),
-                                                                   make<Overlay>(options_.home)))));
+      provide(std::move(theme),
+              provide(std::move(locale), provide(std::move(bodyStyle), std::move(window)))));
 }
 
 }  // namespace brindel

@@ -97,7 +97,7 @@ class FloatingActionButtonState final : public State {
               .child = make<Stack>(DescriptionList{
                   make<Ink>(onColor.withOpacity(Fab::rippleOpacity), std::move(circles)),
                   make<Centre>(provide(std::move(iconStyle), options.child))})})});
-    DescriptionPtr button = make<Focus>(
+    DescriptionPtr focus = make<Focus>(
         {.focusable = enabled,
          .onFocusChange = bind(&FloatingActionButtonState::focusChanged),
          // The focus box lives below this state's element, so it never outlives `this`.
@@ -107,6 +107,15 @@ class FloatingActionButtonState final : public State {
                                      .onHover = bind(&FloatingActionButtonState::hovered),
                                      .cursor = enabled ? std::optional(Cursor::hand) : std::nullopt,
                                      .child = std::move(face)})});
+    // An icon says nothing to a screen reader; the tooltip says what the button does.
+    DescriptionPtr button = make<Semantics>(
+        {.role = SemanticsRole::button,
+         .name = options.tooltip,
+         .enabled = enabled,
+         .onActivate = enabled ? bind(&FloatingActionButtonState::activatedByScreenReader)
+                               : std::function<void()>{},
+         .descendants = SemanticsDescendants::merged,
+         .child = std::move(focus)});
     if (options.tooltip.empty()) return button;
     return make<Tooltip>({.message = options.tooltip, .child = std::move(button)});
   }
@@ -132,11 +141,12 @@ class FloatingActionButtonState final : public State {
     animate();
   }
   // Presses faster than ripples fade would pile up without end; the oldest go first.
-  void addRipple(Offset origin) {
+  void addRipple(Offset origin, std::optional<Milliseconds> released = std::nullopt) {
     constexpr std::size_t mostRipples = 8;
     if (ripples_.size() == mostRipples) ripples_.erase(ripples_.begin());
-    ripples_.push_back({origin, now(), std::nullopt});
+    ripples_.push_back({origin, now(), released});
   }
+  static constexpr Offset centre() { return {Fab::diameter / 2, Fab::diameter / 2}; }
   void released(PointerArea::Release where) {
     if (!pointerDown_) return;
     changeState([&] {
@@ -147,6 +157,12 @@ class FloatingActionButtonState final : public State {
     // May rebuild whatever owns this button; nothing of this state is used after it.
     if (where == PointerArea::Release::inside) activate();
   }
+  // A screen reader's activation is a press and its release at once, rippling as a tap does.
+  void activatedByScreenReader() {
+    changeState([&] { addRipple(centre(), now()); });
+    animate();
+    activate();
+  }
   // Enter and Space press the button once per key press; a held key's repeats do nothing more.
   bool keyed(const KeyEvent& event) {
     if (!enabled()) return false;
@@ -154,7 +170,7 @@ class FloatingActionButtonState final : public State {
     if (event.phase == KeyEvent::Phase::down && !event.repeat && !keyDown_) {
       changeState([&] {
         keyDown_ = true;
-        addRipple({Fab::diameter / 2, Fab::diameter / 2});
+        addRipple(centre());
       });
       animate();
       activate();

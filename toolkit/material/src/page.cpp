@@ -2,6 +2,7 @@
 #include <brindel/page.hpp>
 #include <brindel/theme.hpp>
 #include <brindel/widgets.hpp>
+#include <utility>
 
 namespace brindel {
 
@@ -48,6 +49,12 @@ class PageLayoutBox final : public Box {
   }
   // At sizes too small for the content, what does not fit is cut off, not drawn outside.
   bool clipsChildren() const override { return true; }
+  // The bar is painted after the body, for its shadow, but read first: it says what the page is.
+  std::vector<Box*> childrenInReadingOrder() const override {
+    std::vector<Box*> order = children();
+    if (parts.body && parts.bar) std::swap(order[0], order[1]);
+    return order;
+  }
 };
 
 class PageLayout final : public BoxDescription {
@@ -92,14 +99,18 @@ DescriptionPtr TopAppBar::build(Context& context) const {
       .maxLines = 1,
       .overflow = TextOverflow::ellipsis,
   });
+  // The title says what the screen is: to a screen reader, the first heading.
+  auto heading = make<Semantics>({.role = SemanticsRole::heading,
+                                  .headingLevel = 1,
+                                  .descendants = SemanticsDescendants::merged,
+                                  .child = provide(std::move(titleStyle), options_.title)});
   return make<Surface>(
       {.color = theme.colors.primary,
        .elevation = barElevation,
        .child = make<Sized>(
            {.height = height,
             .child = make<Padding>(EdgeInsets{titleInset, 0, titleInset, 0},
-                                   make<Align>(Alignment::centreStart(),
-                                               provide(std::move(titleStyle), options_.title)))})});
+                                   make<Align>(Alignment::centreStart(), std::move(heading)))})});
 }
 
 }  // namespace brindel

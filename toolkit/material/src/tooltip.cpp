@@ -50,6 +50,9 @@ class BubbleBox final : public Box {
   }
   Rect paintBounds() const override { return visible_ ? bubble_ : Rect{}; }
   bool followsOtherBoxes() const override { return true; }
+  // The message names the child (a button names itself from its tooltip); read again here, it
+  // would be said twice.
+  bool hidesSemantics() const override { return true; }
   void paint(Canvas& canvas) const override {
     if (!visible_ || opacity <= 0) return;
     // The fading layer covers the bubble only, not the whole overlay.

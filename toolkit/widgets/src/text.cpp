@@ -9,6 +9,9 @@ class ParagraphBox final : public Box {
  public:
   explicit ParagraphBox(TextEngine& engine) : engine_(engine) {}
 
+  // Only screen readers see it, and they look at every frame's boxes afresh.
+  LiveRegion liveRegion = LiveRegion::polite;
+
   void set(const std::string& text, const TextStyle& style, TextAlign align) {
     if (text == text_ && style == style_ && align == align_) return;
     text_ = text;
@@ -29,6 +32,10 @@ class ParagraphBox final : public Box {
   }
   void paint(Canvas& canvas) const override { engine_.paint(canvas, layout_, {}); }
   bool hitsSelf(Offset) const override { return true; }
+  std::optional<SemanticsAnnotation> semantics() const override {
+    return SemanticsAnnotation{
+        .role = SemanticsRole::text, .name = text_, .liveRegion = liveRegion};
+  }
 
  private:
   TextEngine& engine_;
@@ -42,9 +49,10 @@ class ParagraphBox final : public Box {
 }  // namespace
 
 DescriptionPtr Text::build(Context& context) const {
-  if (style_) return make<Paragraph>(text_, *style_, align_);
+  if (style_) return make<Paragraph>(text_, *style_, align_, liveRegion_);
   const TextStyle* inherited = context.find<TextStyle>();
-  return make<Paragraph>(text_, inherited != nullptr ? *inherited : TextStyle{}, align_);
+  return make<Paragraph>(text_, inherited != nullptr ? *inherited : TextStyle{}, align_,
+                         liveRegion_);
 }
 
 std::unique_ptr<Box> Paragraph::createBox(Context& context) const {
@@ -52,7 +60,9 @@ std::unique_ptr<Box> Paragraph::createBox(Context& context) const {
 }
 
 void Paragraph::updateBox(Box& box, Context&) const {
-  static_cast<ParagraphBox&>(box).set(text_, style_, align_);
+  auto& paragraph = static_cast<ParagraphBox&>(box);
+  paragraph.set(text_, style_, align_);
+  paragraph.liveRegion = liveRegion_;
 }
 
 }  // namespace brindel

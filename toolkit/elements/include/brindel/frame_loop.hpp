@@ -5,6 +5,8 @@
 #include <brindel/canvas.hpp>
 #include <brindel/image.hpp>
 #include <brindel/input.hpp>
+#include <brindel/semantics.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,19 +15,22 @@
 namespace brindel {
 
 // A rendered frame for a host to show: the image and the window rectangles (logical px) that
-// changed since the frame before; the rest of the window is as it was.
+// changed since the frame before; the rest of the window is as it was. `semantics` says what the
+// frame changed for screen readers: nullptr while semantics are not enabled or nothing changed.
 struct Frame {
   const Image& image;
   std::span<const Rect> damage;
   double devicePixelRatio;
+  const SemanticsUpdate* semantics = nullptr;
 };
 
 // Everything a host drives, in the one order it drives it. Each turn of a host's loop:
 //  1. sleeps until platform input arrives or `sleepLimit()` runs out (nullopt: no limit);
 //  2. passes on every input queued by then (`resize`, `dispatch`, `exposed`);
 //  3. asks for `frameIfDue()`, which fires the timers that are due and, when a frame is due,
-//     builds what is dirty, lays out and paints; the host shows the frame's damage, then
-//     `title()` and `cursor()`.
+//     builds what is dirty, lays out, paints and, once enabled, collects the semantics; the host
+//     shows the frame's damage, then `title()` and `cursor()`, and hands the frame's semantics
+//     to its bridges.
 // The pacing is the toolkit's: input and timers show at once, in the next frame; while something
 // animates, frames come a frame interval after the last, so a frame shown early for input does
 // not bring another soon after it.
@@ -40,6 +45,9 @@ class FrameLoop {
   void resize(Size logicalSize, double devicePixelRatio);
   void dispatch(const PointerEvent& event);
   void dispatch(const KeyEvent& event);
+  // A screen reader's request: acts on the node of the last frame's tree, if it is still there
+  // and offers the action; the effects show in the next frame, as those of other input do.
+  void dispatch(const SemanticsActionRequest& request);
   // The platform lost the window's pixels: the next frame covers all of it.
   void exposed() { exposed_ = true; }
 
@@ -52,12 +60,21 @@ class FrameLoop {
   // The pointer's look where it is now.
   Cursor cursor() const { return pointers_.cursor().value_or(Cursor::arrow); }
 
+  // Semantics cost nothing until a bridge enables them, when a screen reader is there. From
+  // then on every frame ends with a semantics pass, and the next frame is due at once.
+  void enableSemantics();
+  bool semanticsEnabled() const { return semantics_ != nullptr; }
+  // The tree as of the last frame; nullptr before semantics are enabled.
+  std::shared_ptr<const SemanticsTree> semanticsTree() const;
+
   // For tests and benchmarks, which drive the steps themselves.
   const Image& renderFrame();
   const Image& lastFrame() const { return image_; }
   // The window rectangles (logical px) the last frame painted.
   const std::vector<Rect>& lastDamage() const { return damage_; }
-  bool needsFrame() const { return resized_ || builds_.hasDirty(); }
+  // What the last frame changed for screen readers, if anything.
+  const std::optional<SemanticsUpdate>& lastSemanticsUpdate() const { return semanticsUpdate_; }
+  bool needsFrame() const { return resized_ || semanticsDue_ || builds_.hasDirty(); }
   bool animating() const { return builds_.animations().active(); }
   std::optional<Milliseconds> untilNextTimer() const { return builds_.timers().untilNext(); }
   Size logicalSize() const { return logicalSize_; }
@@ -69,6 +86,9 @@ class FrameLoop {
   // Lays out when constraints or layout properties changed; returns the root's box, if any.
   Box* layOut();
   void paint(Box* root);
+  void collectSemantics(Box* root);
+  // Keyboard focus moved without a rebuild needs a semantics pass all the same.
+  void noteFocusMoves(const Box* focusedBefore);
 
   const Clock& clock_;
   // Declared before the tree, which they point into, so that they outlive it.
@@ -76,6 +96,7 @@ class FrameLoop {
   FocusRouter focus_;
   DamageTracker damageTracker_;
   DrawingCache drawingCache_;
+  std::unique_ptr<SemanticsTracker> semantics_;  // only once enabled
 
   Size logicalSize_;
   double devicePixelRatio_;
@@ -84,6 +105,8 @@ class FrameLoop {
   Rect everything_;
   bool resized_ = true;
   bool exposed_ = true;
+  bool semanticsDue_ = false;
+  std::optional<SemanticsUpdate> semanticsUpdate_;
   bool warnedTooLarge_ = false;
   bool flashRepaints_;
   std::optional<Milliseconds> lastFrame_;

@@ -110,6 +110,14 @@ struct PixelRect {
   friend constexpr bool operator==(PixelRect, PixelRect) = default;
 };
 
+// The device pixels a logical rectangle touches at `devicePixelRatio`, partly covered ones too.
+inline PixelRect devicePixels(Rect logical, double devicePixelRatio) {
+  return {static_cast<int>(std::floor(logical.left * devicePixelRatio)),
+          static_cast<int>(std::floor(logical.top * devicePixelRatio)),
+          static_cast<int>(std::ceil(logical.right() * devicePixelRatio)),
+          static_cast<int>(std::ceil(logical.bottom() * devicePixelRatio))};
+}
+
 // The whole pixels that a circle's disc reaches, with `margin` more around it (a pixel for an
 // anti-aliased edge). The circle must lie well within the range of an int.
 inline PixelRect circlePixelReach(Offset centre, double radius, double margin = 0) {

@@ -1,6 +1,10 @@
 #include <brindel/headless.hpp>
 #include <brindel/widgets.hpp>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
+#include <string_view>
+#include <utility>
 
 namespace brindel::testing {
 
@@ -31,10 +35,19 @@ HeadlessHost::HeadlessHost(DescriptionPtr root, Size size, double devicePixelRat
 
 // The window's loop with its sleep taken out: what is due now is done now.
 void HeadlessHost::pump() {
-  for (int i = 0; loop_->frameIfDue(); ++i) {
-    ++frames_;
+  for (const SemanticsActionRequest& request : semanticsRequests_.takeAll())
+    loop_->dispatch(request);
+  for (int i = 0;; ++i) {
+    const std::optional<Frame> frame = loop_->frameIfDue();
+    if (!frame) return;
+    frameRendered(frame->semantics);
     if (i == frameLimit) failProgrammingError("frames never settle: something rebuilds each frame");
   }
+}
+
+void HeadlessHost::frameRendered(const SemanticsUpdate* semantics) {
+  ++frames_;
+  if (semantics != nullptr) semanticsUpdates_.push_back(*semantics);
 }
 
 void HeadlessHost::advance(Milliseconds by) {
@@ -49,7 +62,8 @@ void HeadlessHost::advance(Milliseconds by) {
     // frame drawn then, where a window's loop would draw it up to a frame interval later.
     if (clock_.now() == target && frames_ == before && loop_->animating()) {
       loop_->renderFrame();
-      ++frames_;
+      const std::optional<SemanticsUpdate>& semantics = loop_->lastSemanticsUpdate();
+      frameRendered(semantics ? &*semantics : nullptr);
     }
   }
   clock_.set(target);
@@ -92,6 +106,21 @@ void HeadlessHost::pressKey(KeyEvent::Key which, bool shift) {
   key(KeyEvent::Phase::up, which, shift);
 }
 
+void HeadlessHost::enableSemantics() {
+  loop_->enableSemantics();
+  pump();
+}
+
+void HeadlessHost::requestSemanticsAction(SemanticsId node, SemanticsAction action) {
+  semanticsRequests_.post({node, action});
+  pump();
+}
+
+std::string HeadlessHost::semanticsText() const {
+  const std::shared_ptr<const SemanticsTree> tree = loop_->semanticsTree();
+  return tree ? semanticsAsText(*tree) : std::string{};
+}
+
 std::vector<Element*> HeadlessHost::findAll(
     const std::function<bool(const Element&)>& matches) const {
   std::vector<Element*> found;
@@ -116,6 +145,88 @@ std::vector<std::string> HeadlessHost::texts() const {
     all.push_back(static_cast<const Paragraph&>(e->description()).text());
   }
   return all;
+}
+
+namespace {
+
+std::string_view roleName(SemanticsRole role) {
+  switch (role) {
+    case SemanticsRole::window:
+      return "window";
+    case SemanticsRole::heading:
+      return "heading";
+    case SemanticsRole::text:
+      return "text";
+    case SemanticsRole::button:
+      return "button";
+  }
+  return "?";
+}
+
+std::string quotedText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";  // a node a line, even when its text has several
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+// Two decimals at the most, without trailing zeros: what a fraction of a logical pixel needs.
+std::string number(double value) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(2) << (value == 0 ? 0.0 : value);
+  std::string text = out.str();
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string actionNames(SemanticsActions actions) {
+  std::string names;
+  for (const auto& [action, name] : {std::pair{SemanticsAction::activate, "activate"},
+                                     std::pair{SemanticsAction::focus, "focus"}}) {
+    if (!actions.contains(action)) continue;
+    if (!names.empty()) names += ',';
+    names += name;
+  }
+  return names;
+}
+
+void describeNode(const SemanticsTree& tree, const SemanticsNode& node, int depth,
+                  std::string& out) {
+  out += std::string(static_cast<std::size_t>(2 * depth), ' ');
+  out += roleName(node.role);
+  out += ' ' + quotedText(node.name);
+  if (!node.value.empty()) out += " value=" + quotedText(node.value);
+  if (node.headingLevel != 0) out += " level=" + std::to_string(node.headingLevel);
+  if (node.liveRegion == LiveRegion::polite) out += " live=polite";
+  if (!node.actions.empty()) out += " actions=" + actionNames(node.actions);
+  if (node.focusable) out += " focusable";
+  if (node.focused) out += " focused";
+  if (!node.enabled) out += " disabled";
+  const Rect& b = node.bounds;
+  out += " [" + number(b.left) + ',' + number(b.top) + ' ' + number(b.width) + 'x' +
+         number(b.height) + "]\n";
+  for (const SemanticsId child : node.children) {
+    if (const SemanticsNode* c = tree.find(child)) describeNode(tree, *c, depth + 1, out);
+  }
+}
+
+}  // namespace
+
+std::string semanticsAsText(const SemanticsTree& tree) {
+  std::string out;
+  for (const SemanticsId root : tree.roots()) {
+    if (const SemanticsNode* node = tree.find(root)) describeNode(tree, *node, 0, out);
+  }
+  return out;
 }
 
 }  // namespace brindel::testing

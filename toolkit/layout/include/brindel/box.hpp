@@ -3,6 +3,8 @@
 #include <brindel/canvas.hpp>
 #include <brindel/geometry.hpp>
 #include <brindel/input.hpp>
+#include <brindel/semantics.hpp>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace brindel {
 class DamageTracker;
 class FocusRouter;
 class PointerRouter;
+class SemanticsTracker;
 
 // A node of the layout tree. Elements own boxes and tell each box which boxes are its children.
 //
@@ -19,7 +22,9 @@ class PointerRouter;
 //     and the parent places the child at an offset inside itself (down);
 //  2. paint: a box paints itself, then its children in order, in its own coordinates;
 //  3. hit testing, on input: children are asked front-most first, and the path of boxes under the
-//     point comes back from the deepest box up to the root.
+//     point comes back from the deepest box up to the root;
+//  4. semantics, only while a screen reader's bridge has asked for them: after layout, boxes say
+//     what they mean (down, in reading order) and the tracker makes the tree of nodes from that.
 class Box {
  public:
   Box() = default;
@@ -83,6 +88,18 @@ class Box {
   virtual bool handleKey(const KeyEvent&) { return false; }
   Box* parent() const { return parent_; }
 
+  // What this box means to a screen reader; a box with an annotation makes a node.
+  virtual std::optional<SemanticsAnnotation> semantics() const { return std::nullopt; }
+  // Whether nothing at or below this box is in the semantics tree, since it only repeats what a
+  // node already says.
+  virtual bool hidesSemantics() const { return false; }
+  // The children in the order a screen reader reads them: the paint order, unless a box knows
+  // better.
+  virtual std::vector<Box*> childrenInReadingOrder() const { return children_; }
+  // A screen reader asked for an action that this box's annotation offers. Focus never comes
+  // here: the focus router moves it.
+  virtual void performSemanticsAction(SemanticsAction) {}
+
  protected:
   // Default: one child gets the same constraints and the box takes the child's size.
   virtual Size performLayout(const Constraints& constraints);
@@ -103,6 +120,7 @@ class Box {
   friend class PointerRouter;
   friend class FocusRouter;
   friend class DamageTracker;
+  friend class SemanticsTracker;
   bool needsPaint_ = true;
   bool needsLayout_ = true;
   std::optional<Constraints> laidOutWith_;
@@ -115,6 +133,7 @@ class Box {
   Offset offset_;
   PointerRouter* router_ = nullptr;  // set while the router remembers this box
   FocusRouter* focusRouter_ = nullptr;
+  SemanticsId semanticsId_ = 0;  // given by the tracker when the box first makes a node
 };
 
 // Delivers pointer events to the boxes under the pointer: a press goes to the boxes hit and they
@@ -178,12 +197,42 @@ class FocusRouter {
   void dispatch(Box& root, const KeyEvent& event);
   void forget(const Box* box);
   Box* focused() const { return focused_; }
+  // Gives focus to `next`, a focusable box of the tree, or takes it away (nullptr).
+  void focus(Box* next);
 
  private:
   void moveFocus(Box& root, bool backwards);
-  void focus(Box* next);
 
   Box* focused_ = nullptr;
+};
+
+// The semantics pass: after layout, collects the boxes' annotations into a tree of nodes with
+// their bounds in the window, focus and ids that last as long as their boxes, and says what
+// changed since the pass before. A frame loop makes one only once a bridge enables semantics.
+class SemanticsTracker {
+ public:
+  SemanticsTracker() = default;
+  SemanticsTracker(const SemanticsTracker&) = delete;
+  SemanticsTracker& operator=(const SemanticsTracker&) = delete;
+
+  // Walks the laid-out tree; `focused` is the box with keyboard focus, if any. The first pass
+  // adds every node; later ones return nothing when nothing changed.
+  std::optional<SemanticsUpdate> collect(Box& root, const Box* focused);
+  const std::shared_ptr<const SemanticsTree>& tree() const { return tree_; }
+
+  // The box that makes node `id` of the last tree, found in `root`'s tree; nullptr when the
+  // node is gone.
+  Box* boxOf(Box& root, SemanticsId id) const;
+  // Where a request to focus the node that `node` makes sends keyboard focus, if anywhere: the
+  // first focusable box that belongs to the node.
+  static Box* focusTargetOf(Box& node);
+
+ private:
+  struct Pass;
+  SemanticsId idFor(Box& box);
+
+  SemanticsId lastId_ = 0;
+  std::shared_ptr<const SemanticsTree> tree_ = std::make_shared<const SemanticsTree>();
 };
 
 }  // namespace brindel

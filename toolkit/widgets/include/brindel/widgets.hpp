@@ -4,6 +4,7 @@
 #include <brindel/description.hpp>
 #include <brindel/input.hpp>
 #include <brindel/make.hpp>
+#include <brindel/semantics.hpp>
 #include <brindel/text.hpp>
 #include <brindel/timers.hpp>
 #include <functional>
@@ -18,11 +19,18 @@ namespace brindel {
 using DescriptionList = std::vector<DescriptionPtr>;
 
 // Text in an explicit style, or else in the nearest provided TextStyle.
+//
+// To a screen reader a text is a node named by its text, and its changes are announced politely
+// unless `liveRegion` says otherwise. Text is not edited by the user, so when it changes, the
+// program changed it, often in answer to something the user did elsewhere (a count under a
+// button); a sighted user sees that at once, and a polite announcement is how a screen reader's
+// user learns it, after whatever is being said. Text that never changes is never announced, so
+// the rule costs nothing there; text that changes by itself all the time (a clock) turns it off.
 class Text final : public ComposedDescription {
  public:
   explicit Text(std::string text, std::optional<TextStyle> style = {},
-                TextAlign align = TextAlign::start)
-      : text_(std::move(text)), style_(std::move(style)), align_(align) {}
+                TextAlign align = TextAlign::start, LiveRegion liveRegion = LiveRegion::polite)
+      : text_(std::move(text)), style_(std::move(style)), align_(align), liveRegion_(liveRegion) {}
   const std::string& text() const { return text_; }
   DescriptionPtr build(Context& context) const override;
 
@@ -30,13 +38,16 @@ class Text final : public ComposedDescription {
   std::string text_;
   std::optional<TextStyle> style_;
   TextAlign align_;
+  LiveRegion liveRegion_;
 };
 
-// Text whose style is fully resolved: the box that measures, wraps and draws it.
+// Text whose style is fully resolved: the box that measures, wraps and draws it, and that is a
+// text node to screen readers.
 class Paragraph final : public BoxDescription {
  public:
-  Paragraph(std::string text, TextStyle style, TextAlign align)
-      : text_(std::move(text)), style_(std::move(style)), align_(align) {}
+  Paragraph(std::string text, TextStyle style, TextAlign align,
+            LiveRegion liveRegion = LiveRegion::polite)
+      : text_(std::move(text)), style_(std::move(style)), align_(align), liveRegion_(liveRegion) {}
   const std::string& text() const { return text_; }
   std::unique_ptr<Box> createBox(Context& context) const override;
   void updateBox(Box& box, Context& context) const override;
@@ -45,6 +56,31 @@ class Paragraph final : public BoxDescription {
   std::string text_;
   TextStyle style_;
   TextAlign align_;
+  LiveRegion liveRegion_;
+};
+
+// What its child means to a screen reader: a node of the given role, named and valued, that
+// activates with `onActivate` (the same as a press, for a button).
+class Semantics final : public BoxDescription {
+ public:
+  struct Options {
+    SemanticsRole role = SemanticsRole::text;
+    std::string name{};
+    std::string value{};
+    int headingLevel = 0;
+    LiveRegion liveRegion = LiveRegion::off;
+    bool enabled = true;
+    std::function<void()> onActivate{};
+    SemanticsDescendants descendants = SemanticsDescendants::separate;
+    DescriptionPtr child{};
+  };
+  explicit Semantics(Options options) : options_(std::move(options)) {}
+  std::unique_ptr<Box> createBox(Context& context) const override;
+  void updateBox(Box& box, Context& context) const override;
+  std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
+
+ private:
+  Options options_;
 };
 
 // Where a child sits in a larger box: -1 is the start (left, top), 0 the centre, 1 the end.

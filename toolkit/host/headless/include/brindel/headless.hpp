@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A host without a window, for tests: a frame loop at a chosen size and scale, a clock that moves
@@ -54,6 +55,20 @@ class HeadlessHost {
   std::vector<Rect> findText(const std::string& text) const;
   std::vector<std::string> texts() const;
 
+  // Semantics, as a screen reader's bridge has them: enabled, read after every frame, and acted
+  // on through requests that the host's next turn passes on at its input step.
+  void enableSemantics();
+  // Where a bridge leaves requests, from any thread; pump() passes them on.
+  SemanticsActionQueue& semanticsRequests() { return semanticsRequests_; }
+  // One request, then the host's turn.
+  void requestSemanticsAction(SemanticsId node, SemanticsAction action);
+  // What each frame changed since the last call, frame by frame.
+  std::vector<SemanticsUpdate> takeSemanticsUpdates() {
+    return std::exchange(semanticsUpdates_, {});
+  }
+  // The tree as of the last frame, as text (semanticsAsText); empty while not enabled.
+  std::string semanticsText() const;
+
   const Image& frame() const { return loop_->lastFrame(); }
   int framesRendered() const { return frames_; }
   FrameLoop& loop() { return *loop_; }
@@ -61,10 +76,20 @@ class HeadlessHost {
   const std::string& title() const { return loop_->title(); }
 
  private:
+  void frameRendered(const SemanticsUpdate* semantics);
+
   FakeClock clock_;
   std::unique_ptr<FrameLoop> loop_;
   int frames_ = 0;
+  SemanticsActionQueue semanticsRequests_;
+  std::vector<SemanticsUpdate> semanticsUpdates_;
 };
+
+// A semantics tree as text, a node a line in reading order, indented two spaces a level: the
+// role, the quoted name, the value, the heading level, the live region, the actions, focusable,
+// focused or disabled, and the bounds in logical px, as in
+//   button "Increment" actions=activate,focus focusable [728,528 56x56]
+std::string semanticsAsText(const SemanticsTree& tree);
 
 // The root that the application handed to the start operation, when linked with the test start.
 DescriptionPtr startedRoot();

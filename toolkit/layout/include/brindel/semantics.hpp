@@ -1,0 +1,168 @@
+#pragma once
+
+#include <brindel/geometry.hpp>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// What the screen means, for screen readers: the vocabulary shared by the toolkit, which collects
+// it from the boxes after layout (SemanticsTracker in box.hpp), and the platform bridges, which
+// read it. Trees are immutable once made, so a bridge may hand one to another thread.
+namespace brindel {
+
+// What a node is; each bridge maps these to its platform's roles.
+enum class SemanticsRole : std::uint8_t { window, heading, text, button };
+
+// Whether changes of a node's name or value are announced without the user going to it; polite
+// waits until the screen reader has finished what it is saying.
+enum class LiveRegion : std::uint8_t { off, polite };
+
+enum class SemanticsAction : std::uint8_t { activate, focus };
+
+// Whether a node's descendants are nodes of their own (separate) or part of it (merged): merged
+// descendants make no nodes, their texts name the node when it names itself nothing, and their
+// focus is its focus.
+enum class SemanticsDescendants : std::uint8_t { separate, merged };
+
+// A set of an enumeration's values, as bits.
+template <class E>
+class EnumSet {
+ public:
+  constexpr EnumSet() = default;
+  constexpr EnumSet(std::initializer_list<E> values) {
+    for (E v : values) insert(v);
+  }
+  constexpr bool contains(E v) const { return (bits_ & bit(v)) != 0; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr void insert(E v) { bits_ |= bit(v); }
+  friend constexpr bool operator==(EnumSet, EnumSet) = default;
+
+ private:
+  static constexpr std::uint32_t bit(E v) { return std::uint32_t{1} << static_cast<unsigned>(v); }
+  std::uint32_t bits_ = 0;
+};
+
+using SemanticsActions = EnumSet<SemanticsAction>;
+
+// What a box declares about itself (Box::semantics). The pass adds what no box knows alone: the
+// id, the bounds in the window, focus, the focus action and the place in the tree.
+struct SemanticsAnnotation {
+  SemanticsRole role = SemanticsRole::text;
+  std::string name{};
+  std::string value{};
+  int headingLevel = 0;  // 1 for the most important heading; 0 for what is not a heading
+  LiveRegion liveRegion = LiveRegion::off;
+  bool enabled = true;
+  SemanticsActions actions{};  // what the box itself does (activate)
+  SemanticsDescendants descendants = SemanticsDescendants::separate;
+  friend bool operator==(const SemanticsAnnotation&, const SemanticsAnnotation&) = default;
+};
+
+// Names a node for as long as its box lives; never 0, never used again within one frame loop.
+using SemanticsId = std::uint64_t;
+
+enum class SemanticsProperty : std::uint8_t {
+  role,
+  name,
+  value,
+  headingLevel,
+  liveRegion,
+  actions,
+  enabled,
+  focusable,
+  focused,
+  bounds,
+  parent,
+  children,
+};
+
+using SemanticsProperties = EnumSet<SemanticsProperty>;
+
+struct SemanticsNode {
+  SemanticsId id = 0;
+  SemanticsRole role = SemanticsRole::text;
+  std::string name;
+  std::string value;
+  int headingLevel = 0;
+  LiveRegion liveRegion = LiveRegion::off;
+  SemanticsActions actions;
+  bool enabled = true;
+  bool focusable = false;
+  bool focused = false;
+  Rect bounds;                        // logical px from the window's top left
+  SemanticsId parent = 0;             // 0 for a top-level node
+  std::vector<SemanticsId> children;  // in reading order
+
+  // The bounds in the window's device pixels at `devicePixelRatio`: every pixel they touch.
+  PixelRect deviceBounds(double devicePixelRatio) const {
+    return devicePixels(bounds, devicePixelRatio);
+  }
+  SemanticsProperties differencesFrom(const SemanticsNode& other) const;
+  friend bool operator==(const SemanticsNode&, const SemanticsNode&) = default;
+};
+
+// One frame's semantics. Nodes that did not change are shared with the tree before.
+class SemanticsTree {
+ public:
+  SemanticsTree() = default;
+  // `nodes` in reading order, each parent before its children.
+  explicit SemanticsTree(std::vector<std::shared_ptr<const SemanticsNode>> nodes);
+
+  // nullptr for an id that is not in this tree.
+  const SemanticsNode* find(SemanticsId id) const;
+  // Every node in reading order: depth first, each parent before its children.
+  std::span<const std::shared_ptr<const SemanticsNode>> nodes() const { return nodes_; }
+  // The top-level nodes; a Material application has one, its window.
+  const std::vector<SemanticsId>& roots() const { return roots_; }
+  // The node with keyboard focus, or 0 when focus is nowhere.
+  SemanticsId focused() const { return focused_; }
+  std::shared_ptr<const SemanticsNode> share(SemanticsId id) const;
+
+ private:
+  std::vector<std::shared_ptr<const SemanticsNode>> nodes_;
+  std::unordered_map<SemanticsId, std::size_t> index_;
+  std::vector<SemanticsId> roots_;
+  SemanticsId focused_ = 0;
+};
+
+struct SemanticsChange {
+  SemanticsId id;
+  SemanticsProperties properties;
+  friend bool operator==(const SemanticsChange&, const SemanticsChange&) = default;
+};
+
+// What one frame changed, for a bridge to turn into its platform's events. A change of name or
+// value on a node whose liveRegion is polite is an announcement.
+struct SemanticsUpdate {
+  std::shared_ptr<const SemanticsTree> tree;
+  std::vector<SemanticsId> added;  // in reading order
+  std::vector<SemanticsId> removed;
+  std::vector<SemanticsChange> changed;  // in reading order
+};
+
+// A screen reader's request, passed to FrameLoop::dispatch at the input step like other input.
+struct SemanticsActionRequest {
+  SemanticsId node = 0;
+  SemanticsAction action = SemanticsAction::activate;
+  friend bool operator==(const SemanticsActionRequest&, const SemanticsActionRequest&) = default;
+};
+
+// Where a bridge leaves requests from inside a platform callback or from another thread, since
+// widget code runs only on the UI thread at the input step: the host takes them all there. A
+// bridge posting from another thread wakes the host's wait afterwards.
+class SemanticsActionQueue {
+ public:
+  void post(SemanticsActionRequest request);
+  std::vector<SemanticsActionRequest> takeAll();
+
+ private:
+  std::mutex mutex_;
+  std::vector<SemanticsActionRequest> pending_;
+};
+
+}  // namespace brindel
