@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xdotool x11-utils imagemagick bc
   desktop-file-utils lintian dpkg-dev
+  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
 )
 
 missing=()

@@ -1,19 +1,14 @@
-#include "accessibility.hpp"
-
-#ifdef BRINDEL_ATK
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <array>
 
+#include "accessibility.hpp"
 #include "atk_bridge.hpp"
 #include "glib_context_source.hpp"
-#endif
 
 namespace brindel::sdl {
-
-#ifdef BRINDEL_ATK
 
 // AT-SPI through ATK: GLib's main context joins the wait once the bridge is looked for, and a
 // screen reader's key snoopers see the X key events before the toolkit does.
@@ -107,18 +102,5 @@ void Accessibility::passRequestsTo(FrameLoop& loop) {
 void Accessibility::frameShown(const Frame& frame) {
   if (bridge_ != nullptr && frame.semantics != nullptr) bridge_->atk.update(*frame.semantics);
 }
-
-#else
-
-// No bridge in this build: nothing to start and nothing to pass on.
-struct Accessibility::Bridge {};
-Accessibility::Accessibility(FrameLoop&, Window&, EventWait&) {}
-Accessibility::~Accessibility() = default;
-void Accessibility::start() {}
-bool Accessibility::intercepts(const SDL_Event&) { return false; }
-void Accessibility::passRequestsTo(FrameLoop&) {}
-void Accessibility::frameShown(const Frame&) {}
-
-#endif
 
 }  // namespace brindel::sdl
