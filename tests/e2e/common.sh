@@ -107,13 +107,15 @@ close_expecting_zero() {
 #   capture_window WINDOW_PNG EXPECTED_PNG
 capture_window() { import -window "$window" "$1"; }
 
-# Waits up to 30 s until the window shows what the headless host draws for COUNT presses at
-# W x H logical pixels and SCALE (size and pixels both); the images stay in OUTPUT_DIR.
-#   expect_window_shows RENDER_TOOL OUTPUT_DIR NAME W H SCALE COUNT
+# Waits up to 30 s (or $tries quarter seconds) until the window shows what the headless host
+# draws for COUNT presses at W x H logical pixels and SCALE (size and pixels both), with the
+# button hovered or focused if FINISH says so (render-tool's last argument); the images stay in
+# OUTPUT_DIR.
+#   expect_window_shows RENDER_TOOL OUTPUT_DIR NAME W H SCALE COUNT [FINISH]
 expect_window_shows() {
-  local render=$1 out=$2 name=$3 w=$4 h=$5 scale=$6 count=$7
-  "$render" render "$w" "$h" "$scale" "$count" "$out/headless_$name.png"
-  for _ in $(seq 120); do
+  local render=$1 out=$2 name=$3 w=$4 h=$5 scale=$6 count=$7 finish=${8:-}
+  "$render" render "$w" "$h" "$scale" "$count" "$out/headless_$name.png" ${finish:+"$finish"}
+  for _ in $(seq "${tries:-120}"); do
     if capture_window "$out/window_$name.png" "$out/headless_$name.png" \
       >"$out/compare_$name.txt" &&
       "$render" compare "$out/window_$name.png" "$out/headless_$name.png" 8 24 \

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "accessibility.hpp"
 #include "event_wait.hpp"
 #include "sdl_input.hpp"
 #include "sdl_window.hpp"
@@ -113,7 +114,11 @@ bool exitAfterFirstFrame() {
 class HostLoop {
  public:
   HostLoop(FrameLoop& loop, Window& window, EventWait& wait, DesktopScale& desktop)
-      : loop_(loop), window_(window), wait_(wait), desktop_(desktop) {}
+      : loop_(loop),
+        window_(window),
+        wait_(wait),
+        desktop_(desktop),
+        accessibility_(loop, window, wait) {}
 
   // Until the window is closed or the process is asked to end.
   void run() {
@@ -130,8 +135,11 @@ class HostLoop {
     // Everything queued is passed on before the frame, so presses that arrive together all
     // count in it.
     bool open = true;
-    while (auto event = wait_.next())
-      open = apply(translate(*event, window_.platformScale()), loop_, window_) && open;
+    while (auto event = wait_.next()) {
+      if (!accessibility_.intercepts(*event))
+        open = apply(translate(*event, window_.platformScale()), loop_, window_) && open;
+    }
+    accessibility_.passRequestsTo(loop_);
     if (!open || QuitSignals::received()) {
       ended_ = true;
       return;
@@ -139,7 +147,9 @@ class HostLoop {
     if (auto frame = loop_.frameIfDue()) {
       window_.present(*frame);
       window_.setTitle(loop_.title());
+      accessibility_.frameShown(*frame);
       if (stopAfterFirstFrame_) ended_ = true;
+      accessibility_.start();
     }
     window_.showCursor(loop_.cursor());
   }
@@ -158,6 +168,7 @@ class HostLoop {
   Window& window_;
   EventWait& wait_;
   DesktopScale& desktop_;
+  Accessibility accessibility_;
   const bool stopAfterFirstFrame_ = exitAfterFirstFrame();
   bool ended_ = false;
 };

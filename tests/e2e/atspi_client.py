@@ -1,0 +1,163 @@
+"""A screen reader's view of the program over AT-SPI, as Orca would get it: the objects by role
+and name, their extents against the screen's pixels, the button's action, focus, and the events
+a change sends.
+  atspi_client.py SCREEN.ppm READY_FILE WIDTH HEIGHT
+SCREEN.ppm is the screen as the program first drew it, WIDTH x HEIGHT its window in pixels. Once
+the button has focus it writes READY_FILE, and expects the count to reach 2 (a Space pressed by
+the caller). Prints what it saw; exits 1 on the first thing that is not as it should be. Runs
+with Debian's /usr/bin/python3, which has gi.
+"""
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+
+def fail(what):
+    print("FAIL: " + what, file=sys.stderr)
+    sys.exit(1)
+
+
+def pump_until(condition, seconds=5.0):
+    """Runs GLib's main context, where pyatspi delivers events, until condition() holds."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        if condition():
+            return True
+        time.sleep(0.02)
+    return condition()
+
+
+def find_application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+    def look():
+        found[:] = [a for a in desktop if a is not None and a.name == name]
+        return bool(found)
+    if not pump_until(look, 10):
+        fail("no application '%s' on the accessibility bus" % name)
+    return found[0]
+
+
+def find(root, role, name):
+    match = pyatspi.findDescendant(
+        root, lambda o: o.getRoleName() == role and o.name == name)
+    if match is None:
+        fail("no %s named '%s'" % (role, name))
+    return match
+
+
+def states(obj):
+    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+
+
+def extents(obj):
+    e = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    if fields[0] != b"P6" or fields[3] != b"255":
+        fail("%s is not an 8-bit binary PPM" % path)
+    return int(fields[1]), int(fields[2]), fields[4]
+
+
+def pixel(screen, x, y):
+    width, _, rgb = screen
+    i = 3 * (y * width + x)
+    return rgb[i], rgb[i + 1], rgb[i + 2]
+
+
+def main():
+    screen_path, ready_path, window_width, window_height = sys.argv[1:5]
+    screen = read_ppm(screen_path)
+    app = find_application("Brindel Demo")
+    frame = find(app, "frame", "Brindel Demo")
+    heading = find(frame, "heading", "Brindel Demo Home Page")
+    label = find(frame, "label", "You have pushed the button this many times:")
+    count = find(frame, "label", "0")
+    button = find(frame, "push button", "Increment")
+    print("found: application, frame, heading, label, count, push button 'Increment'")
+
+    attributes = heading.getAttributes()
+    if "level:1" not in attributes:
+        fail("the heading's attributes are %s, without level 1" % attributes)
+    if "live:polite" not in count.getAttributes():
+        fail("the count is not a polite live region: %s" % count.getAttributes())
+    if count.queryText().getText(0, -1) != "0":
+        fail("the count's text is not '0'")
+    if "focusable" not in states(button) or "active" not in states(frame):
+        fail("states: button %s, frame %s" % (states(button), states(frame)))
+    action = button.queryAction()
+    if action.nActions != 1 or action.getName(0) != "click":
+        fail("the button's actions are not one 'click'")
+
+    # The extents name the pixels the user sees: the button is the theme's blue at its centre,
+    # the window's frame is the window, and the texts lie within it.
+    fx, fy, fw, fh = extents(frame)
+    if (fw, fh) != (int(window_width), int(window_height)):
+        fail("the frame is %dx%d, not the window's size" % (fw, fh))
+    bx, by, bw, bh = extents(button)
+    centre = pixel(screen, bx + bw // 2 + bw // 4, by + bh // 2)
+    if centre != (0x21, 0x96, 0xF3):
+        fail("beside the button's centre the screen shows %s, not the theme's blue" % (centre,))
+    outside = pixel(screen, bx - 4, by + bh // 2)
+    if outside == (0x21, 0x96, 0xF3):
+        fail("left of the button's extents the screen still shows the button")
+    for name, obj in (("heading", heading), ("label", label), ("count", count)):
+        x, y, w, h = extents(obj)
+        if not (fx <= x and fy <= y and x + w <= fx + fw and y + h <= fy + fh and w > 0 and h > 0):
+            fail("the %s's extents %s are not inside the frame's" % (name, (x, y, w, h)))
+    print("extents: frame %dx%d at %d,%d; button %dx%d at %d,%d, blue on the screen"
+          % (fw, fh, fx, fy, bw, bh, bx, by))
+
+    events = []
+    def heard(event):
+        events.append((event.type, event.source.name if event.source else None,
+                       str(event.any_data) if event.any_data is not None else ""))
+    kinds = ["object:text-changed", "object:property-change:accessible-name",
+             "object:announcement", "object:state-changed:focused"]
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(heard, kind)
+
+    if not action.doAction(0):
+        fail("the button's action was refused")
+    if not pump_until(lambda: count.name == "1"):
+        fail("after the action the count reads '%s', not '1'" % count.name)
+    wanted = [("object:text-changed:delete", "0"), ("object:text-changed:insert", "1"),
+              ("object:property-change:accessible-name", "1"), ("object:announcement", "1")]
+    # Each event carries the text it is about: the text removed, the text inserted, the new name.
+    def all_heard():
+        return all(any(t.startswith(kind) and data == text for t, _, data in events)
+                   for kind, text in wanted)
+    if not pump_until(all_heard):
+        fail("after the action the events were %s" % events)
+    print("action: the count reads '1'; heard text-changed delete and insert, the name's "
+          "change and an announcement")
+
+    events.clear()
+    if not button.queryComponent().grabFocus():
+        fail("the button refused focus")
+    if not pump_until(lambda: "focused" in states(button)):
+        fail("grabFocus did not focus the button: %s" % states(button))
+    if not pump_until(lambda: any(t.startswith("object:state-changed:focused") and s == "Increment"
+                                  for t, s, _ in events)):
+        fail("no focus event for the button: %s" % events)
+    print("grabFocus: the button is focused, and said so")
+
+    with open(ready_path, "w") as ready:
+        ready.write("focused\n")
+    if not pump_until(lambda: count.name == "2", 10):
+        fail("after Space on the focused button the count reads '%s', not '2'" % count.name)
+    print("Space: the count reads '2'")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <brindel/semantics.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brindel::atk {
+
+// Where the window is and how dense, for the extents a screen reader asks for.
+struct WindowPlacement {
+  int left = 0;  // the client area's top left on the screen, in pixels
+  int top = 0;
+  double devicePixelRatio = 1;
+};
+
+// A key as the platform reported it, for a screen reader's key snoopers.
+struct SnoopedKey {
+  bool press = true;
+  unsigned modifiers = 0;  // the platform's modifier mask
+  unsigned keysym = 0;
+  unsigned keycode = 0;
+  unsigned time = 0;
+  std::string text;
+};
+
+// The program's side of AT-SPI, the Linux desktop's accessibility, through ATK objects and
+// ATK's bridge: every object lives on the UI thread, and everything here runs on it, from the
+// host's loop or from GLib's main context, which the host's wait services.
+class AtkBridge {
+ public:
+  struct Host {
+    // Where a screen reader's requests go; the host hands them to the frame loop at its input
+    // step, so that no widget code runs inside a D-Bus callback.
+    SemanticsActionQueue* requests = nullptr;
+    std::function<WindowPlacement()> placement;
+    // Once the bridge is on the accessibility bus: semantics are wanted from then on.
+    std::function<void()> ready;
+  };
+
+  explicit AtkBridge(Host host);
+  ~AtkBridge();
+  AtkBridge(const AtkBridge&) = delete;
+  AtkBridge& operator=(const AtkBridge&) = delete;
+
+  // Looks for the accessibility bus without blocking, and starts the bridge once it answers;
+  // with no bus, or one that does not answer in time, the program goes on without.
+  void start();
+  bool started() const;
+  // What a frame changed: objects follow the tree, and a screen reader hears of the changes.
+  void update(const SemanticsUpdate& update);
+  void windowFocused(bool focused);
+  // True when a snooper (a screen reader's command key) consumed the key.
+  bool snoop(const SnoopedKey& key);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace brindel::atk
