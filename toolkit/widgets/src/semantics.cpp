@@ -6,7 +6,7 @@ namespace brindel {
 namespace {
 
 // Lays out, paints and hit-tests as its child does; only screen readers see it.
-class SemanticsBox final : public Box {
+class SemanticsBox final : public ArrangingBox {
  public:
   SemanticsAnnotation annotation;
   std::function<void()> onActivate;
