@@ -33,6 +33,7 @@
 
 #include "presenter.hpp"
 #include "sdl_window.hpp"
+#include "window_system.hpp"
 
 namespace brindel::sdl {
 
@@ -232,10 +233,9 @@ class WaylandShmPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> makeWaylandPresenter(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return nullptr;
-  return std::make_unique<WaylandShmPresenter>(info.info.wl.display, info.info.wl.surface);
+  const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WAYLAND);
+  if (!info) return nullptr;
+  return std::make_unique<WaylandShmPresenter>(info->info.wl.display, info->info.wl.surface);
 }
 
 }  // namespace brindel::sdl

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "sdl_window.hpp"
+#include "window_system.hpp"
 
 namespace brindel::sdl {
 
@@ -29,11 +30,9 @@ AdjustForDpi adjustWindowRectForDpi() {
 }
 
 HWND windowHandle(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS)
-    exitWithError(std::string("cannot reach the window's handle: ") + SDL_GetError());
-  return info.info.win.window;
+  const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WINDOWS);
+  if (!info) exitWithError(std::string("cannot reach the window's handle: ") + SDL_GetError());
+  return info->info.win.window;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "presenter.hpp"
 #include "retained_frame.hpp"
 #include "sdl_window.hpp"
+#include "window_system.hpp"
 
 namespace brindel::sdl {
 
@@ -107,10 +108,9 @@ class DibSectionPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> makeDibSectionPresenter(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WINDOWS) return nullptr;
-  return std::make_unique<DibSectionPresenter>(window, info.info.win.window);
+  const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WINDOWS);
+  if (!info) return nullptr;
+  return std::make_unique<DibSectionPresenter>(window, info->info.win.window);
 }
 
 }  // namespace brindel::sdl

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include "window_system.hpp"
+
 namespace brindel::sdl {
 
 namespace {
@@ -85,15 +87,14 @@ class ConnectionWait final : public EventWait {
 }  // namespace
 
 std::unique_ptr<EventWait> connectionWaitFor(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return nullptr;
   // X itself sends a window the release of a press made in it, wherever the pointer is by then,
   // and SDL reports where the pointer left; SDL's own capture on top of that costs three round
   // trips to the server per click. Elsewhere (Windows) a press dragged out of the window needs it.
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  stopRawPointerEvents(info.info.x11.display);
-  return std::make_unique<ConnectionWait>(info.info.x11.display);
+  stopRawPointerEvents(info->info.x11.display);
+  return std::make_unique<ConnectionWait>(info->info.x11.display);
 }
 
 }  // namespace brindel::sdl

@@ -21,6 +21,7 @@
 #include "presenter.hpp"
 #include "retained_frame.hpp"
 #include "sdl_window.hpp"
+#include "window_system.hpp"
 
 namespace brindel::sdl {
 
@@ -196,19 +197,18 @@ class SharedMemoryPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> makeX11SharedMemoryPresenter(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  Display* display = info.info.x11.display;
+  const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_X11);
+  if (!info) return nullptr;
+  Display* display = info->info.x11.display;
   if (!XShmQueryExtension(display)) return nullptr;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return nullptr;
+  if (!XGetWindowAttributes(display, info->info.x11.window, &attributes)) return nullptr;
   int width = 0;
   int height = 0;
   SDL_GetWindowSizeInPixels(window, &width, &height);
   auto image = SharedImage::create(display, attributes, {std::max(width, 1), std::max(height, 1)});
   if (!image) return nullptr;
-  return std::make_unique<SharedMemoryPresenter>(window, display, info.info.x11.window, attributes,
+  return std::make_unique<SharedMemoryPresenter>(window, display, info->info.x11.window, attributes,
                                                  std::move(image));
 }
 
