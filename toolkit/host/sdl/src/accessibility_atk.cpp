@@ -1,106 +1,97 @@
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
 
 #include "accessibility.hpp"
-#include "atk_bridge.hpp"
-#include "glib_context_source.hpp"
+#include "accessibility_backend.hpp"
 
 namespace brindel::sdl {
 
-// AT-SPI through ATK: GLib's main context joins the wait once the bridge is looked for, and a
-// screen reader's key snoopers see the X key events before the toolkit does.
+namespace {
+
+// Screen readers on the Linux desktop speak over the session's D-Bus; with no session bus there
+// is nobody to speak to, and the bridge's libraries are not worth loading.
+bool sessionBusMayBeThere() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime != nullptr &&
+         std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+}
+
+// Beside the program in a build folder; in the private library folder once installed.
+void* loadBridgeModule() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return nullptr;
+  const std::filesystem::path folder = program.parent_path();
+  for (const std::filesystem::path& candidate :
+       {folder / BRINDEL_ACCESSIBILITY_MODULE, folder / BRINDEL_INSTALLED_ACCESSIBILITY_MODULE}) {
+    if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+  }
+  std::cerr << "brindel-demo: screen readers cannot see the window: " << dlerror() << "\n";
+  return nullptr;
+}
+
+}  // namespace
+
+// The AT-SPI bridge, in a module loaded after the first frame when a session bus may be there.
+// The module stays loaded until the program ends: the GObject types it registers cannot be
+// unloaded.
 struct Accessibility::Bridge {
-  Bridge(FrameLoop& loop, Window& window, EventWait& wait)
-      : wait(wait),
-        atk({.requests = &requests,
-             .placement = [&window, &loop] { return placementOf(window, loop); },
-             .ready = [this, &loop] { ready(loop); }}) {}
-  ~Bridge() {
-    if (serviced) wait.remove(glib);
-  }
-
-  static atk::WindowPlacement placementOf(Window& window, const FrameLoop& loop) {
-    int x = 0;
-    int y = 0;
-    SDL_GetWindowPosition(window.native(), &x, &y);
-    return {x, y, loop.devicePixelRatio()};
-  }
-
-  void ready(FrameLoop& loop) {
-    loop.enableSemantics();
-    // Key events reach the snoopers as X events, which SDL passes on only when asked.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  }
-
-  // A key a snooper consumed is the screen reader's command: the toolkit must not act on it
-  // too. SDL reports the X event first and its own key event right after.
-  bool intercepts(const SDL_Event& event) {
-    if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-      XEvent& x = event.syswm.msg->msg.x11.event;
-      if (x.type == KeyPress || x.type == KeyRelease) dropNextKey = snoop(x.xkey);
-      return false;
-    }
-    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && dropNextKey) {
-      dropNextKey = false;
-      return true;
-    }
-    return false;
-  }
-
-  bool snoop(XKeyEvent& key) {
-    std::array<char, 16> text{};
-    KeySym keysym = 0;
-    const int length = XLookupString(&key, text.data(), int(text.size()) - 1, &keysym, nullptr);
-    return atk.snoop(
-        {.press = key.type == KeyPress,
-         .modifiers = key.state,
-         .keysym = static_cast<unsigned>(keysym),
-         .keycode = key.keycode,
-         .time = static_cast<unsigned>(key.time),
-         .text = std::string(text.data(), static_cast<std::size_t>(std::max(0, length)))});
-  }
-
-  EventWait& wait;
-  SemanticsActionQueue requests;
-  GlibContextSource glib;
-  bool serviced = false;
-  bool dropNextKey = false;
-  atk::AtkBridge atk;
+  AccessibilityHost host;
+  std::unique_ptr<AccessibilityBackend> backend;
+  bool tried = false;
 };
 
 Accessibility::Accessibility(FrameLoop& loop, Window& window, EventWait& wait) {
   // The bridge speaks to X11 desktops; SDL's other drivers have no main context serviced.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "x11")
-    bridge_ = std::make_unique<Bridge>(loop, window, wait);
+  if (driver == nullptr || std::string(driver) != "x11") return;
+  bridge_ = std::make_unique<Bridge>();
+  bridge_->host = {.window = window.native(),
+                   .wait = &wait,
+                   .devicePixelRatio = [&loop] { return loop.devicePixelRatio(); },
+                   .enableSemantics = [&loop] { loop.enableSemantics(); }};
 }
 
 Accessibility::~Accessibility() = default;
 
 void Accessibility::start() {
-  if (bridge_ == nullptr || bridge_->serviced) return;
-  bridge_->serviced = bridge_->wait.add(bridge_->glib);
-  if (bridge_->serviced) bridge_->atk.start();
+  if (bridge_ == nullptr || bridge_->tried) return;
+  bridge_->tried = true;
+  if (!sessionBusMayBeThere()) return;
+  void* module = loadBridgeModule();
+  if (module == nullptr) return;
+  auto make =
+      reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
+  if (make == nullptr) {
+    std::cerr << "brindel-demo: screen readers cannot see the window: " << dlerror() << "\n";
+    return;
+  }
+  bridge_->backend.reset(make(bridge_->host));
+  bridge_->backend->start();
 }
 
 bool Accessibility::intercepts(const SDL_Event& event) {
-  if (bridge_ == nullptr) return false;
-  if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                        event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
-    bridge_->atk.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-  return bridge_->intercepts(event);
+  return bridge_ != nullptr && bridge_->backend != nullptr && bridge_->backend->intercepts(event);
 }
 
 void Accessibility::passRequestsTo(FrameLoop& loop) {
-  if (bridge_ == nullptr) return;
-  for (const SemanticsActionRequest& request : bridge_->requests.takeAll()) loop.dispatch(request);
+  if (bridge_ == nullptr || bridge_->backend == nullptr) return;
+  for (const SemanticsActionRequest& request : bridge_->backend->takeRequests())
+    loop.dispatch(request);
 }
 
 void Accessibility::frameShown(const Frame& frame) {
-  if (bridge_ != nullptr && frame.semantics != nullptr) bridge_->atk.update(*frame.semantics);
+  if (bridge_ != nullptr && bridge_->backend != nullptr && frame.semantics != nullptr)
+    bridge_->backend->update(*frame.semantics);
 }
 
 }  // namespace brindel::sdl

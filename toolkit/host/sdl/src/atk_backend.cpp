@@ -1,0 +1,105 @@
+// The AT-SPI bridge as a module the host loads when a session bus is there: GLib, GIO, ATK and
+// ATK's bridge come with it, and a program nobody reads with a screen reader never loads them.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "accessibility_backend.hpp"
+#include "atk_bridge.hpp"
+#include "glib_context_source.hpp"
+
+namespace brindel::sdl {
+
+namespace {
+
+// GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
+// snoopers see the X key events before the toolkit does.
+class AtkBackend final : public AccessibilityBackend {
+ public:
+  explicit AtkBackend(const AccessibilityHost& host)
+      : host_(host),
+        atk_({.requests = &requests_,
+              .placement = [this] { return placement(); },
+              .ready = [this] { ready(); }}) {}
+  ~AtkBackend() override {
+    if (serviced_) host_.wait->remove(glib_);
+  }
+
+  void start() override {
+    if (serviced_) return;
+    serviced_ = host_.wait->add(glib_);
+    if (!serviced_) return;
+    // The window may have had focus since before the module was loaded.
+    atk_.windowFocused((SDL_GetWindowFlags(host_.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+    atk_.start();
+  }
+
+  // A key a snooper consumed is the screen reader's command: the toolkit must not act on it
+  // too. SDL reports the X event first and its own key event right after.
+  bool intercepts(const SDL_Event& event) override {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+      atk_.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+      XEvent& x = event.syswm.msg->msg.x11.event;
+      if (x.type == KeyPress || x.type == KeyRelease) dropNextKey_ = snoop(x.xkey);
+      return false;
+    }
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && dropNextKey_) {
+      dropNextKey_ = false;
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<SemanticsActionRequest> takeRequests() override { return requests_.takeAll(); }
+
+  void update(const SemanticsUpdate& update) override { atk_.update(update); }
+
+ private:
+  atk::WindowPlacement placement() const {
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(host_.window, &x, &y);
+    return {x, y, host_.devicePixelRatio()};
+  }
+
+  void ready() {
+    host_.enableSemantics();
+    // Key events reach the snoopers as X events, which SDL passes on only when asked.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
+
+  bool snoop(XKeyEvent& key) {
+    std::array<char, 16> text{};
+    KeySym keysym = 0;
+    const int length = XLookupString(&key, text.data(), int(text.size()) - 1, &keysym, nullptr);
+    return atk_.snoop(
+        {.press = key.type == KeyPress,
+         .modifiers = key.state,
+         .keysym = static_cast<unsigned>(keysym),
+         .keycode = key.keycode,
+         .time = static_cast<unsigned>(key.time),
+         .text = std::string(text.data(), static_cast<std::size_t>(std::max(0, length)))});
+  }
+
+  AccessibilityHost host_;
+  SemanticsActionQueue requests_;
+  GlibContextSource glib_;
+  bool serviced_ = false;
+  bool dropNextKey_ = false;
+  atk::AtkBridge atk_;
+};
+
+}  // namespace
+
+}  // namespace brindel::sdl
+
+extern "C" __attribute__((visibility("default"))) brindel::sdl::AccessibilityBackend*
+brindel_make_accessibility_backend(const brindel::sdl::AccessibilityHost& host) {
+  return new brindel::sdl::AtkBackend(host);
+}
