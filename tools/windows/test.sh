@@ -51,6 +51,13 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
 bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-desktop"
 
+# Screen readers: a UI Automation client in another process reads the program's elements.
+client=$(dirname "$exe")/uia-client.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+  -o "$client" "$root/tests/support/uia_client.cpp" -loleaut32
+bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$root/build/tests/close-window" \
+  "$root/build/tests/output/wine-uia"
+
 # The installer and the portable .zip, round-tripped under Wine.
 packages=$("$root/tools/windows/package.sh")
 bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \
