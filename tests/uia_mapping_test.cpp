@@ -156,5 +156,34 @@ TEST(UiaMapping, EventsForTheCountAndForFocus) {
   EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::focused, button}}));
 }
 
+// Only a live node's new name is announced, and only the node that took focus is told so.
+TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
+  struct Case {
+    LiveRegion live;
+    bool focused;
+    SemanticsProperty changed;
+    std::vector<Event> expected;
+  };
+  const Case cases[] = {
+      {LiveRegion::polite, false, SemanticsProperty::name, {{Event::Kind::liveNameChanged, 7}}},
+      {LiveRegion::polite, false, SemanticsProperty::value, {{Event::Kind::liveNameChanged, 7}}},
+      {LiveRegion::off, false, SemanticsProperty::name, {}},
+      {LiveRegion::polite, false, SemanticsProperty::bounds, {}},
+      {LiveRegion::off, true, SemanticsProperty::focused, {{Event::Kind::focused, 7}}},
+      {LiveRegion::off, false, SemanticsProperty::focused, {}},
+  };
+  for (const Case& c : cases) {
+    SemanticsNode node;
+    node.id = 7;
+    node.liveRegion = c.live;
+    node.focused = c.focused;
+    SemanticsUpdate update;
+    update.tree = std::make_shared<const SemanticsTree>(
+        std::vector{std::make_shared<const SemanticsNode>(node)});
+    update.changed = {{7, {c.changed}}};
+    EXPECT_EQ(eventsOf(update), c.expected) << int(c.changed);
+  }
+}
+
 }  // namespace
 }  // namespace brindel::uia

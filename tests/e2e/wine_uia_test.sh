@@ -3,10 +3,12 @@
 # client API, as Wine 8 offers it) in another process reads the program's elements from its
 # window: the window, the title as a level-1 heading, the count as polite live text, the button
 # focusable; after Tab the button has keyboard focus, and Return and a click show in the count's
-# name. Pointed at a window without the program's providers, the same check fails.
-#   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE CLOSE_WINDOW OUTPUT_DIR
+# name. Pointed at a window without the program's providers, the same check fails. What Wine's
+# client side does not reach (bounds, Invoke, focus, hit testing) is checked by calling the
+# providers in process (tests/support/uia_provider_check.cpp).
+#   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE PROVIDER_CHECK_EXE CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
-exe=$1 client=$2 close_window=$3 out=$4
+exe=$1 client=$2 provider_check=$3 close_window=$4 out=$5
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -15,6 +17,10 @@ start_wine "$out"
 start_display_for_app 1024x768x24 "$out/xvfb.log"
 "$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
 wineserver -w
+
+if ! "$wine" "$provider_check" 2>&1 | tr -d '\r' | tee "$out/provider_check.txt"; then
+  fail "the providers answered wrongly in process"
+fi
 
 window_control=50032 text_control=50020 button_control=50000
 heading_1=80051 no_heading=80050 polite=1 off=0
@@ -68,4 +74,4 @@ if expect_elements "Untitled - Notepad" notepad "$button_control|Increment|$no_h
   fail "the client read the program's elements from a window without its providers"
 fi
 echo "a window without the providers: the check fails, as it must"
-echo "2 passed, 0 failed"
+echo "3 passed, 0 failed"

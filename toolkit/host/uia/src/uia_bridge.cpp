@@ -1,9 +1,5 @@
 #include "uia_bridge.hpp"
 
-#include <ole2.h>
-#include <uiautomationcore.h>
-#include <windows.h>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -11,20 +7,9 @@
 #include <string>
 #include <utility>
 #include <vector>
-// The header names a parameter `new`, which C++ reserves.
-#define new new_
-#include <uiautomationcoreapi.h>
-#undef new
 
 #include "uia_mapping.hpp"
-
-// MinGW-w64 10's headers stop at the provider interfaces: the Invoke pattern is declared here,
-// with the interface id Windows' UIAutomationCore.h gives it.
-struct IInvokeProvider : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
-};
-__CRT_UUID_DECL(IInvokeProvider, 0x54fcb24b, 0xe18e, 0x47a2, 0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75,
-                0x99, 0xa2)
+#include "uia_windows.hpp"
 
 namespace brindel::uia {
 
@@ -442,6 +427,13 @@ void UiaBridge::update(const SemanticsUpdate& update, double devicePixelRatio) {
   shared_->disconnect(gone);
   if (!shared_->core->listening()) return;
   for (const Event& event : eventsOf(update)) shared_->raise(event);
+}
+
+IRawElementProviderSimple* UiaBridge::windowProvider() {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->root == nullptr) return nullptr;
+  shared_->root->AddRef();
+  return shared_->root->simple();
 }
 
 void UiaBridge::windowFocused(bool focused) {

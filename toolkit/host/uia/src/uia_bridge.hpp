@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+struct IRawElementProviderSimple;
+
 namespace brindel::uia {
 
 // The program's side of UI Automation, Windows' accessibility: one provider per semantics node,
@@ -37,6 +39,10 @@ class UiaBridge {
   // What a frame changed: the snapshot the providers read, and events for listening clients.
   void update(const SemanticsUpdate& update, double devicePixelRatio);
   void windowFocused(bool focused);
+  // For the checks under Wine, which call the providers in the process itself since Wine's
+  // client side does not reach bounds or patterns: the window's provider, with a reference the
+  // caller releases; nullptr before a client asked.
+  IRawElementProviderSimple* windowProvider();
 
   struct Shared;
 
