@@ -124,6 +124,7 @@ struct UiaBridge::Shared : std::enable_shared_from_this<UiaBridge::Shared> {
   std::vector<NodeProvider*> takeProviders(std::span<const SemanticsId> removed);
   void disconnect(const std::vector<NodeProvider*>& providers);
   void raise(const Event& event);
+  // With the lock held; the queue and the wake take no lock of UI Automation's.
   void post(SemanticsActionRequest request) {
     if (host.requests == nullptr) return;
     host.requests->post(request);
@@ -303,15 +304,13 @@ class NodeProvider final : public IRawElementProviderSimple,
 
   template <class Offers>
   HRESULT request(SemanticsAction action, Offers offers) {
-    SemanticsActionRequest request;
-    {
-      std::lock_guard lock(shared_->mutex);
-      const SemanticsNode* n = node();
-      if (n == nullptr) return UIA_E_ELEMENTNOTAVAILABLE;
-      if (!n->enabled || !offers(*n)) return UIA_E_ELEMENTNOTENABLED;
-      request = {n->id, action};
-    }
-    shared_->post(request);
+    // Posted under the lock, so that a bridge going away cannot leave between the look and the
+    // post: its queue goes with it.
+    std::lock_guard lock(shared_->mutex);
+    const SemanticsNode* n = node();
+    if (n == nullptr) return UIA_E_ELEMENTNOTAVAILABLE;
+    if (!n->enabled || !offers(*n)) return UIA_E_ELEMENTNOTENABLED;
+    shared_->post({n->id, action});
     return S_OK;
   }
 
@@ -389,6 +388,11 @@ UiaBridge::~UiaBridge() {
   std::vector<NodeProvider*> providers;
   {
     std::lock_guard lock(shared_->mutex);
+    // A client that still holds a provider (without UiaDisconnectProvider, before Windows 8)
+    // finds every element gone, and nothing to post to.
+    shared_->tree = nullptr;
+    shared_->host.requests = nullptr;
+    shared_->host.wake = {};
     for (auto& [id, provider] : shared_->nodes) providers.push_back(provider);
     shared_->nodes.clear();
     if (shared_->root != nullptr) providers.push_back(std::exchange(shared_->root, nullptr));
