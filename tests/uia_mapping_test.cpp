@@ -156,6 +156,20 @@ TEST(UiaMapping, EventsForTheCountAndForFocus) {
   EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::focused, button}}));
 }
 
+// A client that asked before the first tree was collected saw an empty window: the first tree
+// tells it to read the window's children again.
+TEST(UiaMapping, TheFirstTreeInvalidatesTheWindowsChildren) {
+  auto host = startApplication();
+  host->enableSemantics();
+  host->pump();
+  const auto updates = host->takeSemanticsUpdates();
+  ASSERT_FALSE(updates.empty());
+  const SemanticsId window = host->loop().semanticsTree()->roots().front();
+  const auto events = eventsOf(updates.front());
+  EXPECT_EQ(
+      std::count(events.begin(), events.end(), Event{Event::Kind::childrenInvalidated, window}), 1);
+}
+
 // Only a live node's new name is announced, and only the node that took focus is told so.
 TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
   struct Case {
@@ -171,6 +185,10 @@ TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
       {LiveRegion::polite, false, SemanticsProperty::bounds, {}},
       {LiveRegion::off, true, SemanticsProperty::focused, {{Event::Kind::focused, 7}}},
       {LiveRegion::off, false, SemanticsProperty::focused, {}},
+      {LiveRegion::off,
+       false,
+       SemanticsProperty::children,
+       {{Event::Kind::childrenInvalidated, 7}}},
   };
   for (const Case& c : cases) {
     SemanticsNode node;

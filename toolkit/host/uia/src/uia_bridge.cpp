@@ -23,6 +23,8 @@ struct UiaCore {
   using RaiseEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, EVENTID);
   using RaisePropertyChanged = HRESULT(WINAPI*)(IRawElementProviderSimple*, PROPERTYID, VARIANT,
                                                 VARIANT);
+  using RaiseStructureChanged = HRESULT(WINAPI*)(IRawElementProviderSimple*, StructureChangeType,
+                                                 int*, int);
   using ClientsListening = BOOL(WINAPI*)();
   using Disconnect = HRESULT(WINAPI*)(IRawElementProviderSimple*);
 
@@ -30,6 +32,7 @@ struct UiaCore {
   HostProvider hostProvider = nullptr;
   RaiseEvent raiseEvent = nullptr;
   RaisePropertyChanged raisePropertyChanged = nullptr;
+  RaiseStructureChanged raiseStructureChanged = nullptr;
   ClientsListening clientsListening = nullptr;
   Disconnect disconnect = nullptr;  // Windows 8 and later
 
@@ -42,6 +45,8 @@ struct UiaCore {
     core.raiseEvent = function<RaiseEvent>(dll, "UiaRaiseAutomationEvent");
     core.raisePropertyChanged =
         function<RaisePropertyChanged>(dll, "UiaRaiseAutomationPropertyChangedEvent");
+    core.raiseStructureChanged =
+        function<RaiseStructureChanged>(dll, "UiaRaiseStructureChangedEvent");
     core.clientsListening = function<ClientsListening>(dll, "UiaClientsAreListening");
     core.disconnect = function<Disconnect>(dll, "UiaDisconnectProvider");
     if (core.returnProvider == nullptr || core.hostProvider == nullptr) return std::nullopt;
@@ -55,7 +60,8 @@ struct UiaCore {
 
   bool listening() const {
     return clientsListening != nullptr && raiseEvent != nullptr &&
-           raisePropertyChanged != nullptr && clientsListening();
+           raisePropertyChanged != nullptr && raiseStructureChanged != nullptr &&
+           clientsListening();
   }
 };
 
@@ -375,6 +381,10 @@ void UiaBridge::Shared::raise(const Event& event) {
     }
     case Event::Kind::focused:
       core->raiseEvent(provider, ids::focusChangedEvent);
+      break;
+    case Event::Kind::childrenInvalidated:
+      // The runtime ids are for a child removed alone; none for invalidated children.
+      core->raiseStructureChanged(provider, StructureChangeType_ChildrenInvalidated, nullptr, 0);
       break;
   }
   fragment->Release();

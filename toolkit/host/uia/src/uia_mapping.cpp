@@ -128,6 +128,13 @@ SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& 
 std::vector<Event> eventsOf(const SemanticsUpdate& update) {
   std::vector<Event> events;
   if (update.tree == nullptr) return events;
+  const bool restructured =
+      !update.added.empty() || !update.removed.empty() ||
+      std::any_of(update.changed.begin(), update.changed.end(), [](const SemanticsChange& c) {
+        return c.properties.contains(SemanticsProperty::children);
+      });
+  if (restructured && !update.tree->roots().empty())
+    events.push_back({Event::Kind::childrenInvalidated, update.tree->roots().front()});
   for (const SemanticsChange& change : update.changed) {
     const SemanticsNode* node = update.tree->find(change.id);
     if (node == nullptr) continue;

@@ -85,10 +85,12 @@ ScreenRect screenBoundsOf(const SemanticsNode& node, const WindowPlacement& plac
 SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& placement, double x,
                               double y);
 
-// What a frame's changes are to tell listening clients: the name of a live node that changed
-// (UIA_NamePropertyId changed), and the node that took focus.
+// What a frame's changes are to tell listening clients: that the window's elements came or went
+// (its children invalidated, so that a client that read the window before its first tree reads
+// it again), the name of a live node that changed (UIA_NamePropertyId changed), and the node
+// that took focus.
 struct Event {
-  enum class Kind : std::uint8_t { liveNameChanged, focused };
+  enum class Kind : std::uint8_t { childrenInvalidated, liveNameChanged, focused };
   Kind kind;
   SemanticsId node;
   friend bool operator==(const Event&, const Event&) = default;

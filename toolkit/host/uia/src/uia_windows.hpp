@@ -9,8 +9,17 @@
 #include <uiautomationcoreapi.h>
 #undef new
 
-// The headers stop at the provider interfaces: the Invoke pattern is declared here, with the
-// interface id Windows' UIAutomationCore.h gives it.
+// The headers stop at the provider interfaces: the Invoke pattern and the kinds of structure
+// change are declared here as Windows' UIAutomationCore.h declares them.
+enum StructureChangeType {
+  StructureChangeType_ChildAdded = 0,
+  StructureChangeType_ChildRemoved = 1,
+  StructureChangeType_ChildrenInvalidated = 2,
+  StructureChangeType_ChildrenBulkAdded = 3,
+  StructureChangeType_ChildrenBulkRemoved = 4,
+  StructureChangeType_ChildrenReordered = 5,
+};
+
 struct IInvokeProvider : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
 };
