@@ -51,6 +51,22 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
 bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-desktop"
 
+# Screen readers: a UI Automation client in another process reads the program's elements, and
+# the providers, linked from the program's own libraries, are called in process.
+client=$(dirname "$exe")/uia-client.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+  -o "$client" "$root/tests/support/uia_client.cpp" -loleaut32
+libraries=$(dirname "$exe")/toolkit
+provider_check=$(dirname "$exe")/uia-provider-check.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+  -I"$root/toolkit/host/uia/src" -I"$root/toolkit/layout/include" \
+  -I"$root/toolkit/geometry/include" -I"$root/toolkit/graphics/include" \
+  -o "$provider_check" "$root/tests/support/uia_provider_check.cpp" \
+  "$libraries/libbrindel_uia.a" "$libraries/libbrindel_uia_mapping.a" \
+  "$libraries/libbrindel_layout.a" "$libraries/libbrindel_graphics.a" -loleaut32 -lole32
+bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$provider_check" \
+  "$root/build/tests/close-window" "$root/build/tests/output/wine-uia"
+
 # The installer and the portable .zip, round-tripped under Wine.
 packages=$("$root/tools/windows/package.sh")
 bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \

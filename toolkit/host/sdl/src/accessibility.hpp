@@ -10,8 +10,8 @@
 namespace brindel::sdl {
 
 // Screen readers: the platform's accessibility bridge, fed the semantics of every frame, where
-// the build has one: AT-SPI on X11 (accessibility_atk.cpp); none yet elsewhere
-// (accessibility_none.cpp). Costs nothing until a screen reader is there to be told.
+// the build has one: AT-SPI on X11 (accessibility_atk.cpp), UI Automation on Windows
+// (accessibility_uia.cpp). Costs nothing until a screen reader is there to be told.
 class Accessibility {
  public:
   Accessibility(FrameLoop& loop, Window& window, EventWait& wait);

@@ -43,6 +43,9 @@ class Window {
   // `step` is one turn of the host's loop, for platforms that run loops of their own while the
   // user moves or resizes the window (Windows).
   void duringSizeMove(std::function<void()> step);
+#ifdef _WIN32
+  Win32WindowHook& hook() { return *hook_; }
+#endif
   // The desktop's scale changed: the window keeps its logical size in the new pixels.
   void setDesktopScale(double scale);
 

@@ -48,6 +48,7 @@ struct Win32WindowHook::State {
   bool inSizeMove = false;
   bool stepping = false;
   std::function<void()> step;
+  ObjectRequestAnswer answerObjectRequest;
 
   static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = static_cast<State*>(GetPropW(hwnd, hookProperty));
@@ -83,6 +84,10 @@ struct Win32WindowHook::State {
         if (adjustForDpi == nullptr) break;
         scaleWindowSize(static_cast<unsigned>(wParam), *reinterpret_cast<SIZE*>(lParam));
         return TRUE;
+      case WM_GETOBJECT:
+        if (!answerObjectRequest) break;
+        if (auto answer = answerObjectRequest(wParam, lParam)) return *answer;
+        break;
       case dpiChangedMessage:
         takeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
@@ -159,6 +164,12 @@ Win32WindowHook::~Win32WindowHook() {
 }
 
 void Win32WindowHook::duringSizeMove(std::function<void()> step) { state_->step = std::move(step); }
+
+void Win32WindowHook::answerObjectRequests(ObjectRequestAnswer answer) {
+  state_->answerObjectRequest = std::move(answer);
+}
+
+void* Win32WindowHook::handle() const { return state_->hwnd; }
 
 unsigned Win32WindowHook::dpi() const { return state_->dpi; }
 

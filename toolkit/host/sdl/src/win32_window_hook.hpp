@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -17,6 +19,8 @@ namespace brindel::sdl {
 //  - DPI changes: SDL keeps the client size in pixels when the window's DPI changes, so a window
 //    dragged onto a 200% monitor would be half as large. The window takes the size Windows
 //    suggests for the new DPI instead, and the scale follows it.
+//  - Accessibility: WM_GETOBJECT goes to whoever answers object requests (a screen reader's
+//    bridge), and on to SDL when it does not answer.
 class Win32WindowHook {
  public:
   // `dpi` is the one the window was made for.
@@ -28,6 +32,13 @@ class Win32WindowHook {
   // `step` is one turn of the host's loop, run on the UI thread at each step of a move or resize
   // the system's own loop runs, and never while another runs.
   void duringSizeMove(std::function<void()> step);
+  // WM_GETOBJECT's wParam and lParam; the result for the window procedure to return, or nothing
+  // to pass the message on.
+  using ObjectRequestAnswer =
+      std::function<std::optional<std::intptr_t>(std::uintptr_t wParam, std::intptr_t lParam)>;
+  void answerObjectRequests(ObjectRequestAnswer answer);
+  // The HWND.
+  void* handle() const;
   // The window's DPI now (96 is 100%).
   unsigned dpi() const;
   // True once after each DPI change, by which time the window has its new size.

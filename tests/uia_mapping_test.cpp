@@ -1,0 +1,207 @@
+// What UI Automation is told about the application's semantics tree: the part of the Windows
+// bridge that is plain C++, checked here against the real application in the headless host.
+#include "uia_mapping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <app_under_test.hpp>
+#include <set>
+
+namespace brindel::uia {
+namespace {
+
+using testing::buttonCentre;
+using testing::HeadlessHost;
+using testing::startApplication;
+
+std::unique_ptr<HeadlessHost> applicationWithSemantics(double devicePixelRatio = 1) {
+  auto host = startApplication({800, 600}, devicePixelRatio);
+  host->enableSemantics();
+  host->pump();
+  host->takeSemanticsUpdates();
+  return host;
+}
+
+const SemanticsNode& nodeNamed(const SemanticsTree& tree, const std::string& name) {
+  for (const auto& node : tree.nodes())
+    if (node->name == name) return *node;
+  ADD_FAILURE() << "no node named '" << name << "'";
+  return *tree.nodes().front();
+}
+
+PropertyValue number(int n) { return {.kind = PropertyValue::Kind::number, .number = n}; }
+PropertyValue truth(bool b) { return {.kind = PropertyValue::Kind::truth, .truth = b}; }
+PropertyValue text(std::string s) {
+  return {.kind = PropertyValue::Kind::text, .text = std::move(s)};
+}
+
+TEST(UiaMapping, PropertiesOfTheApplicationsNodes) {
+  auto host = applicationWithSemantics();
+  const auto tree = host->loop().semanticsTree();
+  const std::string count = "You have pushed the button this many times:";
+  struct Case {
+    std::string node;
+    int property;
+    PropertyValue expected;
+  };
+  const Case cases[] = {
+      {"Brindel Demo", ids::controlTypeProperty, number(ids::windowControl)},
+      {"Brindel Demo Home Page", ids::controlTypeProperty, number(ids::textControl)},
+      {"Brindel Demo Home Page", ids::headingLevelProperty, number(ids::headingLevel1)},
+      {"Brindel Demo Home Page", ids::liveSettingProperty, number(ids::liveOff)},
+      {count, ids::headingLevelProperty, number(ids::headingLevelNone)},
+      {"0", ids::controlTypeProperty, number(ids::textControl)},
+      {"0", ids::liveSettingProperty, number(ids::livePolite)},
+      {"0", ids::isKeyboardFocusableProperty, truth(false)},
+      {"Increment", ids::controlTypeProperty, number(ids::buttonControl)},
+      {"Increment", ids::nameProperty, text("Increment")},
+      {"Increment", ids::isKeyboardFocusableProperty, truth(true)},
+      {"Increment", ids::hasKeyboardFocusProperty, truth(false)},
+      {"Increment", ids::isEnabledProperty, truth(true)},
+      {"Increment", ids::isContentElementProperty, truth(true)},
+      {"Increment", ids::frameworkIdProperty, text("Brindel")},
+      // The bounding rectangle is the provider's own method, not a property.
+      {"Increment", 30001, PropertyValue{}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(propertyOf(nodeNamed(*tree, c.node), c.property), c.expected)
+        << c.node << ", property " << c.property;
+  }
+  EXPECT_TRUE(invokes(nodeNamed(*tree, "Increment")));
+  EXPECT_FALSE(invokes(nodeNamed(*tree, "0")));
+}
+
+TEST(UiaMapping, RuntimeIdsAreDistinctAndAppendedToTheWindows) {
+  auto host = applicationWithSemantics();
+  std::set<std::array<int, 3>> seen;
+  for (const auto& node : host->loop().semanticsTree()->nodes()) {
+    const auto id = runtimeIdOf(node->id);
+    EXPECT_EQ(id[0], ids::appendRuntimeId);
+    EXPECT_TRUE(seen.insert(id).second) << "two nodes share runtime id of " << node->id;
+  }
+  EXPECT_EQ(runtimeIdOf(0x0000000500000007), (std::array<int, 3>{3, 5, 7}));
+}
+
+// Walking first child and next sibling from the window visits the tree in reading order, and
+// last child and previous sibling the same nodes backwards at each level, with every parent
+// found again from its children.
+std::vector<SemanticsId> walk(const SemanticsTree& tree, SemanticsId id, Direction first,
+                              Direction next) {
+  std::vector<SemanticsId> order{id};
+  for (SemanticsId child = navigate(tree, id, first); child != 0;
+       child = navigate(tree, child, next)) {
+    EXPECT_EQ(navigate(tree, child, Direction::parent), id);
+    const auto below = walk(tree, child, first, next);
+    order.insert(order.end(), below.begin(), below.end());
+  }
+  return order;
+}
+
+TEST(UiaMapping, NavigationFollowsReadingOrder) {
+  auto host = applicationWithSemantics();
+  const auto tree = host->loop().semanticsTree();
+  std::vector<SemanticsId> reading;
+  for (const auto& node : tree->nodes()) reading.push_back(node->id);
+  ASSERT_EQ(tree->roots().size(), 1u);
+  const SemanticsId window = tree->roots().front();
+  EXPECT_EQ(walk(*tree, window, Direction::firstChild, Direction::nextSibling), reading);
+  auto backwards = walk(*tree, window, Direction::lastChild, Direction::previousSibling);
+  EXPECT_EQ(std::set(backwards.begin(), backwards.end()), std::set(reading.begin(), reading.end()));
+  EXPECT_NE(backwards, reading);
+  EXPECT_EQ(navigate(*tree, window, Direction::parent), 0u);
+  EXPECT_EQ(navigate(*tree, window, Direction::nextSibling), 0u);
+}
+
+TEST(UiaMapping, BoundsAreScreenPixels) {
+  for (double ratio : {1.0, 2.0}) {
+    auto host = applicationWithSemantics(ratio);
+    const auto tree = host->loop().semanticsTree();
+    const WindowPlacement placement{100, 50, ratio};
+    const SemanticsNode& button = nodeNamed(*tree, "Increment");
+    const ScreenRect bounds = screenBoundsOf(button, placement);
+    EXPECT_DOUBLE_EQ(bounds.left, 100 + button.bounds.left * ratio) << ratio;
+    EXPECT_DOUBLE_EQ(bounds.top, 50 + button.bounds.top * ratio) << ratio;
+    EXPECT_DOUBLE_EQ(bounds.width, button.bounds.width * ratio) << ratio;
+    EXPECT_DOUBLE_EQ(bounds.height, button.bounds.height * ratio) << ratio;
+    const Offset centre = buttonCentre(*host);
+    EXPECT_EQ(nodeAtScreenPoint(*tree, placement, 100 + centre.x * ratio, 50 + centre.y * ratio),
+              button.id);
+    EXPECT_EQ(nodeAtScreenPoint(*tree, placement, 100 + 10 * ratio, 50 + 300 * ratio),
+              tree->roots().front());
+    EXPECT_EQ(nodeAtScreenPoint(*tree, placement, 99, 49), 0u);
+  }
+}
+
+TEST(UiaMapping, EventsForTheCountAndForFocus) {
+  auto host = applicationWithSemantics();
+  const auto tree = host->loop().semanticsTree();
+  const SemanticsId count = nodeNamed(*tree, "0").id;
+  const SemanticsId button = nodeNamed(*tree, "Increment").id;
+
+  host->tap(buttonCentre(*host));
+  std::vector<Event> events;
+  for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
+    const auto some = eventsOf(update);
+    events.insert(events.end(), some.begin(), some.end());
+  }
+  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::liveNameChanged, count}}));
+
+  host->pressKey(KeyEvent::Key::tab);
+  events.clear();
+  for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
+    const auto some = eventsOf(update);
+    events.insert(events.end(), some.begin(), some.end());
+  }
+  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::focused, button}}));
+}
+
+// A client that asked before the first tree was collected saw an empty window: the first tree
+// tells it to read the window's children again.
+TEST(UiaMapping, TheFirstTreeInvalidatesTheWindowsChildren) {
+  auto host = startApplication();
+  host->enableSemantics();
+  host->pump();
+  const auto updates = host->takeSemanticsUpdates();
+  ASSERT_FALSE(updates.empty());
+  const SemanticsId window = host->loop().semanticsTree()->roots().front();
+  const auto events = eventsOf(updates.front());
+  EXPECT_EQ(
+      std::count(events.begin(), events.end(), Event{Event::Kind::childrenInvalidated, window}), 1);
+}
+
+// Only a live node's new name is announced, and only the node that took focus is told so.
+TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
+  struct Case {
+    LiveRegion live;
+    bool focused;
+    SemanticsProperty changed;
+    std::vector<Event> expected;
+  };
+  const Case cases[] = {
+      {LiveRegion::polite, false, SemanticsProperty::name, {{Event::Kind::liveNameChanged, 7}}},
+      {LiveRegion::polite, false, SemanticsProperty::value, {{Event::Kind::liveNameChanged, 7}}},
+      {LiveRegion::off, false, SemanticsProperty::name, {}},
+      {LiveRegion::polite, false, SemanticsProperty::bounds, {}},
+      {LiveRegion::off, true, SemanticsProperty::focused, {{Event::Kind::focused, 7}}},
+      {LiveRegion::off, false, SemanticsProperty::focused, {}},
+      {LiveRegion::off,
+       false,
+       SemanticsProperty::children,
+       {{Event::Kind::childrenInvalidated, 7}}},
+  };
+  for (const Case& c : cases) {
+    SemanticsNode node;
+    node.id = 7;
+    node.liveRegion = c.live;
+    node.focused = c.focused;
+    SemanticsUpdate update;
+    update.tree = std::make_shared<const SemanticsTree>(
+        std::vector{std::make_shared<const SemanticsNode>(node)});
+    update.changed = {{7, {c.changed}}};
+    EXPECT_EQ(eventsOf(update), c.expected) << int(c.changed);
+  }
+}
+
+}  // namespace
+}  // namespace brindel::uia
