@@ -13,7 +13,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 stage=$out/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >"$out/install.log"
 for f in usr/bin/brindel-demo usr/share/applications/brindel-demo.desktop \
-  usr/share/doc/brindel-demo/copyright usr/share/doc/brindel-demo/changelog.gz; do
+  usr/share/doc/brindel-demo/copyright usr/share/doc/brindel-demo/changelog.gz \
+  usr/lib/brindel-demo/bridges/brindel-demo-atk.so; do
   [ -e "$stage/$f" ] || fail "cmake --install put no $f in place"
 done
 for size in 16 24 32 48 64 128 256; do
@@ -40,7 +41,13 @@ trap 'apt-get remove -y -qq brindel-demo >/dev/null 2>&1 || true; stop_xvfb' EXI
 start_xvfb 1024x768x24 "$out/xvfb.log"
 BRINDEL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 /usr/bin/brindel-demo >"$out/run.log" 2>&1 ||
   fail "the installed program did not show its first frame: $(cat "$out/run.log")"
-echo "installed with apt-get; /usr/bin/brindel-demo showed its first frame"
+# Beside a session bus the program loads its screen reader bridge from where the package put it.
+XDG_RUNTIME_DIR=$out BRINDEL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 dbus-run-session -- \
+  /usr/bin/brindel-demo >"$out/run-session.log" 2>&1 ||
+  fail "the installed program did not run in a D-Bus session: $(cat "$out/run-session.log")"
+! grep -q "screen readers cannot see" "$out/run-session.log" ||
+  fail "the installed program did not find its screen reader bridge: $(cat "$out/run-session.log")"
+echo "installed with apt-get; /usr/bin/brindel-demo showed its first frame, and found its bridge"
 apt-get remove -y -qq brindel-demo >"$out/apt-remove.log" 2>&1 || fail "apt-get remove failed"
 [ ! -e /usr/bin/brindel-demo ] || fail "removing the package left /usr/bin/brindel-demo"
 echo "removed, nothing left"
