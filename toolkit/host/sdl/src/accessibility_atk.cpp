@@ -31,11 +31,15 @@ void* loadBridgeModule() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return nullptr;
   const std::filesystem::path folder = program.parent_path();
+  std::string why = "no " BRINDEL_ACCESSIBILITY_MODULE " beside the program or installed";
   for (const std::filesystem::path& candidate :
        {folder / BRINDEL_ACCESSIBILITY_MODULE, folder / BRINDEL_INSTALLED_ACCESSIBILITY_MODULE}) {
+    if (!std::filesystem::exists(candidate, error)) continue;
     if (void* module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    why = dlerror();
+    break;
   }
-  std::cerr << "brindel-demo: screen readers cannot see the window: " << dlerror() << "\n";
+  std::cerr << "brindel-demo: screen readers cannot see the window: " << why << "\n";
   return nullptr;
 }
 
@@ -56,7 +60,8 @@ Accessibility::Accessibility(FrameLoop& loop, Window& window, EventWait& wait) {
   if (driver == nullptr || std::string(driver) != "x11") return;
   bridge_ = std::make_unique<Bridge>();
   bridge_->host = {.window = window.native(),
-                   .wait = &wait,
+                   .addToWait = [&wait](WaitSource& source) { return wait.add(source); },
+                   .removeFromWait = [&wait](WaitSource& source) { wait.remove(source); },
                    .devicePixelRatio = [&loop] { return loop.devicePixelRatio(); },
                    .enableSemantics = [&loop] { loop.enableSemantics(); }};
 }

@@ -15,7 +15,10 @@ namespace brindel::sdl {
 // and two calls into the frame loop, and no other toolkit code.
 struct AccessibilityHost {
   SDL_Window* window = nullptr;
-  EventWait* wait = nullptr;
+  // The host's wait, as EventWait::add and remove: the module calls no code of the host's by
+  // name, only what it is handed here.
+  std::function<bool(WaitSource&)> addToWait;
+  std::function<void(WaitSource&)> removeFromWait;
   std::function<double()> devicePixelRatio;
   // Once a screen reader's bus has answered.
   std::function<void()> enableSemantics;

@@ -26,12 +26,12 @@ class AtkBackend final : public AccessibilityBackend {
               .placement = [this] { return placement(); },
               .ready = [this] { ready(); }}) {}
   ~AtkBackend() override {
-    if (serviced_) host_.wait->remove(glib_);
+    if (serviced_) host_.removeFromWait(glib_);
   }
 
   void start() override {
     if (serviced_) return;
-    serviced_ = host_.wait->add(glib_);
+    serviced_ = host_.addToWait(glib_);
     if (!serviced_) return;
     // The window may have had focus since before the module was loaded.
     atk_.windowFocused((SDL_GetWindowFlags(host_.window) & SDL_WINDOW_INPUT_FOCUS) != 0);
