@@ -90,6 +90,14 @@ start_wine() {
   wine=/usr/lib/wine/wine64
 }
 
+# Makes the prefix start_wine named (its log in OUTPUT_DIR), and waits until Wine's server is done
+# with it; a fresh prefix takes about 15 s.
+#   boot_wine OUTPUT_DIR
+boot_wine() {
+  "$wine" wineboot -i >"$1/wineboot.log" 2>&1 || true
+  wineserver -w
+}
+
 # Closes the program's window (CLOSE_WINDOW is the test tool) and expects status 0.
 #   close_expecting_zero CLOSE_WINDOW WHAT
 close_expecting_zero() {

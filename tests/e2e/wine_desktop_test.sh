@@ -18,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_wine "$out"
 start_display_for_app 2400x1800x24 "$out/xvfb.log"
 
-"$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
+boot_wine "$out"
 # Every Wine program on one virtual desktop the size of the screen, and windows drawn while
 # dragged, as Windows 10 and 11 do by default.
 "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1

@@ -15,8 +15,7 @@ echo "$(basename "$zip"): holds brindel-demo.exe"
 
 start_wine "$out"
 start_display_for_app 1280x1024x24 "$out/xvfb.log"
-"$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
-wineserver -w
+boot_wine "$out"
 
 drive=$WINEPREFIX/drive_c
 dir="$drive/Program Files/Brindel Demo"

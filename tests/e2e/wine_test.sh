@@ -72,8 +72,7 @@ run_at_scale() {
   echo "${scale}00%: closed with status 0"
 }
 
-"$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
-wineserver -w
+boot_wine "$out"
 # A fatal error in a program without a console: a box with the sentence, captioned with the
 # program's name; dismissed, the program ends with status 1. With BRINDEL_NO_ERROR_DIALOG=1 it
 # ends at once, without a box.

@@ -15,8 +15,7 @@ mkdir -p "$out"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_wine "$out"
 start_display_for_app 1024x768x24 "$out/xvfb.log"
-"$wine" wineboot -i >"$out/wineboot.log" 2>&1 || true
-wineserver -w
+boot_wine "$out"
 
 if ! "$wine" "$provider_check" 2>&1 | tr -d '\r' | tee "$out/provider_check.txt"; then
   fail "the providers answered wrongly in process"
