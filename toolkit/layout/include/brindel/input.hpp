@@ -9,7 +9,7 @@ struct PointerEvent {
   // cancel: another box claimed this press (a long press won over a tap).
   enum class Phase { down, move, up, leave, cancel };
   // What points. A finger presses and lifts but never rests over anything, so it never hovers,
-  // and one held still is asking for more than a tap (a long press). A mouse or a pen hovers,
+  // and one held down is asking for more than a tap (a long press). A mouse or a pen hovers,
   // and its user may hold a press as long as they like while aiming: it is still a press.
   enum class Kind { mouse, touch, pen };
   // Hosts pass every button on; each control decides which it answers. A finger or a pen's tip
