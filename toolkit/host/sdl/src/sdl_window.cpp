@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+#ifdef BRINDEL_WAYLAND
+#include "wayland_cursor_theme.hpp"
+#endif
+
 #ifdef BRINDEL_WINDOW_ICON
 namespace brindel::embedded {
 // The PNG that BRINDEL_WINDOW_ICON names, built in by CMake.
@@ -69,6 +73,29 @@ void showIcon(SDL_Window* window) {
 #endif
 }
 
+// One of the system's cursors, or null where the window cannot show it; a note on stderr says
+// why. SDL_CreateSystemCursor fails only where the platform's cursor cannot be made at all;
+// SDL's Wayland driver makes any and fails later, when one its theme lacks is shown.
+SDL_Cursor* systemCursor(SDL_Window* window, SDL_SystemCursor id) {
+#ifdef BRINDEL_WAYLAND
+  if (std::string(SDL_GetCurrentVideoDriver()) == "wayland" && !waylandThemeHasCursor(window, id)) {
+    std::cerr << "brindel-demo: the cursor theme has no "
+              << (id == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow")
+              << " cursor, so the window keeps its default one (installing a cursor theme, such "
+                 "as dmz-cursor-theme, brings it)\n";
+    return nullptr;
+  }
+#else
+  (void)window;
+#endif
+  SDL_Cursor* cursor = SDL_CreateSystemCursor(id);
+  if (cursor == nullptr) {
+    std::cerr << "brindel-demo: cannot make a system cursor, so the window keeps its default one: "
+              << SDL_GetError() << "\n";
+  }
+  return cursor;
+}
+
 }  // namespace
 
 void exitWithError(const std::string& what) {
@@ -101,7 +128,7 @@ Window::Window(std::optional<double> desktopScale)
 }
 
 Window::~Window() {
-  for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
+  for (std::optional<SDL_Cursor*> c : cursors_) SDL_FreeCursor(c.value_or(nullptr));
 #ifdef _WIN32
   hook_.reset();
 #endif
@@ -162,20 +189,21 @@ void Window::present(const Frame& frame) { presenter_->present(frame); }
 
 // Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
 // is shown rather than before the first frame; until then the window shows the one it opened
-// with.
+// with. One the theme lacks leaves the window's default cursor in its place.
 void Window::showCursor(Cursor cursor) {
   if (cursor == shownCursor_) return;
   shownCursor_ = cursor;
-  if (SDL_Cursor* c = loadedCursor(cursor)) SDL_SetCursor(c);
+  SDL_Cursor* c = loadedCursor(cursor);
+  SDL_SetCursor(c != nullptr ? c : SDL_GetDefaultCursor());
 }
 
 SDL_Cursor* Window::loadedCursor(Cursor cursor) {
-  SDL_Cursor*& c = cursors_[cursor == Cursor::hand ? 1 : 0];
-  if (c == nullptr) {
-    c = SDL_CreateSystemCursor(cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND
-                                                      : SDL_SYSTEM_CURSOR_ARROW);
+  std::optional<SDL_Cursor*>& c = cursors_[cursor == Cursor::hand ? 1 : 0];
+  if (!c) {
+    c = systemCursor(window_,
+                     cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
   }
-  return c;
+  return *c;
 }
 
 }  // namespace brindel::sdl

@@ -64,7 +64,8 @@ class Window {
   std::unique_ptr<Win32WindowHook> hook_;
 #endif
   std::string title_;
-  std::array<SDL_Cursor*, 2> cursors_{};
+  // Each loaded at its first showing; null where the window cannot show it.
+  std::array<std::optional<SDL_Cursor*>, 2> cursors_{};
   Cursor shownCursor_ = Cursor::arrow;
 };
 
