@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <brindel/image.hpp>
+#include <brindel/window_placement.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +37,33 @@ double platformScaleOf(int display) {
   (void)display;
 #endif
   return 1.0;
+}
+
+// Where the first window's client area goes on the first display (see firstWindowPlacement);
+// where SDL cannot tell the display's work area, as wanted in its middle.
+Rect placementInWorkArea(Size wanted, EdgeInsets frame) {
+  SDL_Rect work;
+  if (SDL_GetDisplayUsableBounds(0, &work) != 0 || work.w <= 0 || work.h <= 0) {
+    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width, wanted.height};
+  }
+  return firstWindowPlacement(
+      wanted, {double(work.x), double(work.y), double(work.w), double(work.h)}, frame);
+}
+
+// Fits the window again, frame and all, where SDL knows the frame before the window is shown:
+// on Windows. On X11 the frame is known only once a window manager has framed the shown window,
+// so there the client area alone is fitted.
+void fitFrameInWorkArea(SDL_Window* window, Size wanted) {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  const EdgeInsets frame{double(left), double(top), double(right), double(bottom)};
+  if (frame == EdgeInsets{}) return;
+  const Rect placed = placementInWorkArea(wanted, frame);
+  SDL_SetWindowSize(window, static_cast<int>(placed.width), static_cast<int>(placed.height));
+  SDL_SetWindowPosition(window, static_cast<int>(placed.left), static_cast<int>(placed.top));
 }
 
 // Gives the window the program's icon, which window managers and task bars show (on X11 SDL
@@ -115,11 +143,15 @@ void exitWithError(const std::string& what) {
 
 Window::Window(std::optional<double> desktopScale)
     : scale_(desktopScale.value_or(platformScaleOf(0))) {
-  window_ = SDL_CreateWindow(
-      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
-      static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Size wanted{std::floor(initialWidth * scale_), std::floor(initialHeight * scale_)};
+  const Rect placed = placementInWorkArea(wanted, EdgeInsets{});
+  window_ = SDL_CreateWindow("", static_cast<int>(placed.left), static_cast<int>(placed.top),
+                             static_cast<int>(placed.width), static_cast<int>(placed.height),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
+  fitFrameInWorkArea(window_, wanted);
   showIcon(window_);
+  SDL_ShowWindow(window_);
   presenter_ = presenterFor(window_);
 #ifdef _WIN32
   hook_ =
