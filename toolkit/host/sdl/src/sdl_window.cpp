@@ -106,7 +106,8 @@ void showIcon(SDL_Window* window) {
 // SDL's Wayland driver makes any and fails later, when one its theme lacks is shown.
 SDL_Cursor* systemCursor(SDL_Window* window, SDL_SystemCursor id) {
 #ifdef BRINDEL_WAYLAND
-  if (std::string(SDL_GetCurrentVideoDriver()) == "wayland" && !waylandThemeHasCursor(window, id)) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "wayland" && !waylandThemeHasCursor(window, id)) {
     std::cerr << "brindel-demo: the cursor theme has no "
               << (id == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow")
               << " cursor, so the window keeps its default one (installing a cursor theme, such "
