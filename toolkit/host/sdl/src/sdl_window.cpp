@@ -101,28 +101,44 @@ void showIcon(SDL_Window* window) {
 #endif
 }
 
-// One of the system's cursors, or null where the window cannot show it; a note on stderr says
-// why. SDL_CreateSystemCursor fails only where the platform's cursor cannot be made at all;
-// SDL's Wayland driver makes any and fails later, when one its theme lacks is shown.
-SDL_Cursor* systemCursor(SDL_Window* window, SDL_SystemCursor id) {
+// SDL's cursors for the program's, in the order of Window's: the arrow and the hand.
+constexpr std::array<SDL_SystemCursor, 2> systemCursorIds{SDL_SYSTEM_CURSOR_ARROW,
+                                                          SDL_SYSTEM_CURSOR_HAND};
+
+// Which of systemCursorIds the window can show. SDL_CreateSystemCursor fails only where the
+// platform's cursor cannot be made at all; SDL's Wayland driver makes any and fails later, when
+// one its theme lacks is shown.
+std::vector<bool> showableCursors(SDL_Window* window) {
 #ifdef BRINDEL_WAYLAND
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "wayland" && !waylandThemeHasCursor(window, id)) {
-    std::cerr << "brindel-demo: the cursor theme has no "
-              << (id == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow")
-              << " cursor, so the window keeps its default one (installing a cursor theme, such "
-                 "as dmz-cursor-theme, brings it)\n";
-    return nullptr;
+  if (driver != nullptr && std::string(driver) == "wayland") {
+    return waylandThemeHasCursors(window, systemCursorIds);
   }
 #else
   (void)window;
 #endif
-  SDL_Cursor* cursor = SDL_CreateSystemCursor(id);
-  if (cursor == nullptr) {
-    std::cerr << "brindel-demo: cannot make a system cursor, so the window keeps its default one: "
-              << SDL_GetError() << "\n";
+  return std::vector<bool>(systemCursorIds.size(), true);
+}
+
+// The system's cursors for the window, null for each it cannot show; a note on stderr says why.
+std::array<SDL_Cursor*, 2> systemCursors(SDL_Window* window) {
+  const std::vector<bool> showable = showableCursors(window);
+  std::array<SDL_Cursor*, 2> cursors{};
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const char* what = systemCursorIds[i] == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow";
+    if (!showable[i]) {
+      std::cerr << "brindel-demo: the cursor theme has no " << what
+                << " cursor, so the window keeps its default one (installing a cursor theme, "
+                   "such as dmz-cursor-theme, brings it)\n";
+      continue;
+    }
+    cursors[i] = SDL_CreateSystemCursor(systemCursorIds[i]);
+    if (cursors[i] == nullptr) {
+      std::cerr << "brindel-demo: cannot make the " << what
+                << " cursor, so the window keeps its default one: " << SDL_GetError() << "\n";
+    }
   }
-  return cursor;
+  return cursors;
 }
 
 }  // namespace
@@ -161,7 +177,7 @@ Window::Window(std::optional<double> desktopScale)
 }
 
 Window::~Window() {
-  for (std::optional<SDL_Cursor*> c : cursors_) SDL_FreeCursor(c.value_or(nullptr));
+  for (SDL_Cursor* c : cursors_.value_or(std::array<SDL_Cursor*, 2>{})) SDL_FreeCursor(c);
 #ifdef _WIN32
   hook_.reset();
 #endif
@@ -220,23 +236,15 @@ void Window::setTitle(const std::string& title) {
 
 void Window::present(const Frame& frame) { presenter_->present(frame); }
 
-// Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
-// is shown rather than before the first frame; until then the window shows the one it opened
-// with. One the theme lacks leaves the window's default cursor in its place.
+// Cursors are looked up in the cursor theme, files and all, so they are loaded the first time
+// one is shown rather than before the first frame; until then the window shows the one it
+// opened with. One the theme lacks leaves the window's default cursor in its place.
 void Window::showCursor(Cursor cursor) {
   if (cursor == shownCursor_) return;
   shownCursor_ = cursor;
-  SDL_Cursor* c = loadedCursor(cursor);
+  if (!cursors_) cursors_ = systemCursors(window_);
+  SDL_Cursor* c = (*cursors_)[cursor == Cursor::hand ? 1 : 0];
   SDL_SetCursor(c != nullptr ? c : SDL_GetDefaultCursor());
-}
-
-SDL_Cursor* Window::loadedCursor(Cursor cursor) {
-  std::optional<SDL_Cursor*>& c = cursors_[cursor == Cursor::hand ? 1 : 0];
-  if (!c) {
-    c = systemCursor(window_,
-                     cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
-  }
-  return *c;
 }
 
 }  // namespace brindel::sdl

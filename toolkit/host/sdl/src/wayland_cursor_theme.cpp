@@ -22,6 +22,7 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 
@@ -47,14 +48,17 @@ const char* themeNameOf(SDL_SystemCursor id) {
 // A size SDL itself asks for (its default); any other finds the same cursors.
 constexpr int anySize = 24;
 
-bool themeHas(wl_display* display, const char* name) {
+std::vector<bool> themeHas(wl_display* display, std::span<const SDL_SystemCursor> ids) {
+  std::vector<bool> found(ids.size(), false);
   wl_event_queue* queue = wl_display_create_queue(display);
   wl_shm* shm = bindShm(display, queue);
-  bool found = false;
   if (shm != nullptr) {
     if (wl_cursor_theme* theme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), anySize, shm)) {
-      const wl_cursor* cursor = wl_cursor_theme_get_cursor(theme, name);
-      found = cursor != nullptr && cursor->image_count > 0;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        const char* name = themeNameOf(ids[i]);
+        const wl_cursor* cursor = name ? wl_cursor_theme_get_cursor(theme, name) : nullptr;
+        found[i] = cursor != nullptr && cursor->image_count > 0;
+      }
       wl_cursor_theme_destroy(theme);
     }
     wl_shm_destroy(shm);
@@ -65,10 +69,11 @@ bool themeHas(wl_display* display, const char* name) {
 
 }  // namespace
 
-bool waylandThemeHasCursor(SDL_Window* window, SDL_SystemCursor id) {
+std::vector<bool> waylandThemeHasCursors(SDL_Window* window,
+                                         std::span<const SDL_SystemCursor> ids) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WAYLAND);
-  const char* name = themeNameOf(id);
-  return info && name != nullptr && themeHas(info->info.wl.display, name);
+  if (!info) return std::vector<bool>(ids.size(), false);
+  return themeHas(info->info.wl.display, ids);
 }
 
 }  // namespace brindel::sdl
