@@ -171,8 +171,8 @@ TEST(QuitSignalsTest, BeforeTheLoopListensASignalEndsTheProcessWithStatusZero) {
     EXPECT_EXIT(
         {
           QuitSignals quitSignals;
+          // A signal a thread sends itself is handled before kill returns.
           kill(getpid(), signal);
-          std::this_thread::sleep_for(longLimit);
           std::_Exit(1);
         },
         ::testing::ExitedWithCode(0), "")
