@@ -42,7 +42,7 @@ class WaitSource {
 //    SIGTERM and Ctrl+C reaches only console programs).
 class QuitSignals {
  public:
-  static constexpr Milliseconds exitAllowance{600};
+  static constexpr Milliseconds exitAllowance{500};
 
   QuitSignals();
   ~QuitSignals();

@@ -10,7 +10,7 @@
 //    by default wayland-0, under XDG_RUNTIME_DIR unless it is a path), and Wayland_VideoInit then
 //    waits in a roundtrip with no limit. SDL tries that driver where SDL_VIDEODRIVER names it, or,
 //    with none named, after X11 found no display.
-// tests/e2e/silent_peers_test.sh fails when an update looks for either elsewhere or sooner.
+// tests/e2e/hang_test.sh fails when an update looks for either elsewhere or sooner.
 #include "silent_peers.hpp"
 
 #include <fcntl.h>
