@@ -121,7 +121,7 @@ boot_wine() {
 #    program's allowance, saying so on stderr.
 #   end_within_a_second SIGNAL WHAT LOG EXIT
 end_within_a_second() {
-  local signal=$1 what=$2 log=$3 exit=$4 status=0 start checked ended=""
+  local signal=$1 what=$2 log=$3 exit=$4 status=0 start checked ended="" gone
   start=${EPOCHREALTIME/./}
   kill "-$signal" "$app"
   while :; do
@@ -135,6 +135,7 @@ end_within_a_second() {
   done
   [ -n "$ended" ] || fail "$signal $what: still running a second later ($exit exit): $(cat "$log")"
   wait "$app" || status=$?
+  gone=$(((${EPOCHREALTIME/./} - start) / 1000))
   app=""
   [ "$status" = 0 ] || fail "$signal $what: status $status: $(cat "$log")"
   if [ "$exit" = cut-short ]; then
@@ -142,7 +143,7 @@ end_within_a_second() {
   elif grep -q "ending without finishing the exit" "$log"; then
     fail "$signal $what: the orderly exit did not finish in time: $(cat "$log")"
   fi
-  echo "$signal $what: ended with status 0 in $ended ms ($exit)"
+  echo "$signal $what: ended with status 0 in $ended ms ($exit; the process gone after $gone ms)"
 }
 program_ended() {
   case $1 in
