@@ -31,8 +31,9 @@ end_peers() {
   for peer in "${peers[@]}"; do kill -CONT "$peer" 2>/dev/null && kill "$peer" 2>/dev/null || true; done
 }
 
-# A runtime folder of the program's own, as $XDG_RUNTIME_DIR is; bus or compositor sockets go in it.
-runtime=$out/runtime
+# A runtime folder of the program's own, as $XDG_RUNTIME_DIR is; bus or compositor sockets go in
+# it. The space must be escaped in a bus address.
+runtime="$out/run time"
 mkdir -m 700 "$runtime"
 # For env: its -u options come before its assignments.
 session=(-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$runtime")
@@ -116,8 +117,9 @@ bus_cases() {
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$out/bus.address" 4>"$out/bus.pid"
   peers+=("$(cat "$out/bus.pid")")
   kill -STOP "$(cat "$out/bus.pid")"
+  # Behind an address where nothing listens, which libdbus passes over.
   start_expecting_window "a stopped dbus-daemon" \
-    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$out/bus.address")"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$out/nothing-here;$(head -n 1 "$out/bus.address")"
   expect_said "a stopped dbus-daemon" "$silent_bus"
   end_within_a_second TERM "a stopped dbus-daemon" "$out/app.log" orderly
 

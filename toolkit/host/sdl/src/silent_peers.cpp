@@ -131,7 +131,8 @@ class Probe {
 
 // D-Bus addresses write other bytes than these as %XX.
 bool passesUnescaped(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_/\\.*", c) != nullptr;
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("-_/\\.*").find(c) != std::string_view::npos;
 }
 
 std::string escaped(std::string_view value) {
