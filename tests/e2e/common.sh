@@ -37,8 +37,9 @@ start_xvfb() {
 #   x_connections_of PID
 x_connections_of() {
   awk -v pid="$1" '
-    /connected from/ && index($0, "pid=" pid " ") { match($0, /client [0-9]+/); open[substr($0, RSTART, RLENGTH)] = 1 }
-    / disconnected$/ { match($0, /client [0-9]+/); delete open[substr($0, RSTART, RLENGTH)] }
+    function client() { match($0, /client [0-9]+/); return substr($0, RSTART, RLENGTH) }
+    /connected from/ && index($0, "pid=" pid " ") { open[client()] = 1 }
+    / disconnected$/ { delete open[client()] }
     END { n = 0; for (c in open) n++; print n }' "$xvfb_log"
 }
 
@@ -139,7 +140,8 @@ end_within_a_second() {
   app=""
   [ "$status" = 0 ] || fail "$signal $what: status $status: $(cat "$log")"
   if [ "$exit" = cut-short ]; then
-    grep -q "ending without finishing the exit" "$log" || fail "$signal $what: no word of the exit cut short: $(cat "$log")"
+    grep -q "ending without finishing the exit" "$log" ||
+      fail "$signal $what: no word of the exit cut short: $(cat "$log")"
   elif grep -q "ending without finishing the exit" "$log"; then
     fail "$signal $what: the orderly exit did not finish in time: $(cat "$log")"
   fi

@@ -28,7 +28,9 @@ peers=()
 trap 'end_peers; end_app_and_display' EXIT
 end_peers() {
   [ -z "${xvfb:-}" ] || kill -CONT "$xvfb" 2>/dev/null || true
-  for peer in "${peers[@]}"; do kill -CONT "$peer" 2>/dev/null && kill "$peer" 2>/dev/null || true; done
+  for peer in "${peers[@]}"; do
+    kill -CONT "$peer" 2>/dev/null && kill "$peer" 2>/dev/null || true
+  done
 }
 
 # A runtime folder of the program's own, as $XDG_RUNTIME_DIR is; bus or compositor sockets go in
@@ -61,7 +63,8 @@ start_and_wait_for_connection() {
   app=$!
   for _ in $(seq 300); do
     [ "$(grep -c taken "$path.log")" -gt "$before" ] && return 0
-    kill -0 "$app" 2>/dev/null || fail "the program ended before it connected to $path: $(cat "$out/app.log")"
+    kill -0 "$app" 2>/dev/null ||
+      fail "the program ended before it connected to $path: $(cat "$out/app.log")"
     sleep 0.1
   done
   fail "the program never connected to $path"
@@ -172,7 +175,8 @@ closed_streams_case() {
   wait_for_window "Brindel Demo" "$app" /dev/null
   for descriptor in 0 1 2; do
     opened=$(readlink "/proc/$app/fd/$descriptor" || true)
-    [ "$opened" = /dev/null ] || fail "closed at start, descriptor $descriptor is '$opened', not /dev/null"
+    [ "$opened" = /dev/null ] ||
+      fail "closed at start, descriptor $descriptor is '$opened', not /dev/null"
   done
   echo "closed at start, descriptors 0 to 2 are /dev/null"
   # Over 64 Mi pixels: drawn clipped, with a note on stderr.
