@@ -102,8 +102,8 @@ SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& 
 // two together, so the new count would be spoken twice. A notification carries a string of its
 // own for news that no element shows ("saved"); the count is on the screen, and the live-region
 // event has the reader read the element itself, which stays in the tree to be reviewed again.
-// It works on every Windows the program runs on, and needs no function that may be missing
-// (Wine 8's UIAutomationCore.dll lacks it).
+// The live-region event also works on every Windows the program runs on, where the notification
+// needs a function that may be missing (Wine 8's UIAutomationCore.dll lacks it too).
 struct Event {
   enum class Kind : std::uint8_t {
     childrenInvalidated,
