@@ -54,6 +54,7 @@ TEST(UiaMapping, PropertiesOfTheApplicationsNodes) {
       {"0", ids::controlTypeProperty, number(ids::textControl)},
       {"0", ids::liveSettingProperty, number(ids::livePolite)},
       {"0", ids::isKeyboardFocusableProperty, truth(false)},
+      {"0", ids::automationIdProperty, text("window1/text2")},
       {"Increment", ids::controlTypeProperty, number(ids::buttonControl)},
       {"Increment", ids::nameProperty, text("Increment")},
       {"Increment", ids::isKeyboardFocusableProperty, truth(true)},
@@ -65,11 +66,67 @@ TEST(UiaMapping, PropertiesOfTheApplicationsNodes) {
       {"Increment", 30001, PropertyValue{}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(propertyOf(nodeNamed(*tree, c.node), c.property), c.expected)
+    EXPECT_EQ(propertyOf(*tree, nodeNamed(*tree, c.node), c.property), c.expected)
         << c.node << ", property " << c.property;
   }
   EXPECT_TRUE(invokes(nodeNamed(*tree, "Increment")));
   EXPECT_FALSE(invokes(nodeNamed(*tree, "0")));
+}
+
+std::vector<std::string> automationIdsOf(const SemanticsTree& tree) {
+  std::vector<std::string> found;
+  for (const auto& node : tree.nodes()) found.push_back(automationIdOf(tree, node->id));
+  return found;
+}
+
+const std::vector<std::string> theApplicationsAutomationIds = {
+    "window1", "window1/heading1", "window1/text1", "window1/text2", "window1/button1"};
+
+// The same in every run and after every change that keeps the screen's shape: pressed, focused,
+// resized, at another scale.
+TEST(UiaMapping, TheApplicationsAutomationIdsStay) {
+  auto host = applicationWithSemantics();
+  EXPECT_EQ(automationIdsOf(*host->loop().semanticsTree()), theApplicationsAutomationIds);
+  for (int press = 0; press < 3; ++press) host->tap(buttonCentre(*host));
+  host->pressKey(KeyEvent::Key::tab);
+  host->resize({640, 480}, 2);
+  EXPECT_EQ(nodeNamed(*host->loop().semanticsTree(), "Increment").focused, true);
+  EXPECT_EQ(automationIdsOf(*host->loop().semanticsTree()), theApplicationsAutomationIds);
+  auto another = applicationWithSemantics(1.5);
+  EXPECT_EQ(automationIdsOf(*another->loop().semanticsTree()), theApplicationsAutomationIds);
+}
+
+// The application's tree with its nodes' ids as given, in reading order: the window, the title,
+// the label, the count and the button.
+std::shared_ptr<const SemanticsTree> applicationShapedTree(const std::array<SemanticsId, 5>& id) {
+  const SemanticsRole roles[] = {SemanticsRole::window, SemanticsRole::heading, SemanticsRole::text,
+                                 SemanticsRole::text, SemanticsRole::button};
+  std::vector<std::shared_ptr<const SemanticsNode>> nodes;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    SemanticsNode node;
+    node.id = id[i];
+    node.role = roles[i];
+    if (i == 0)
+      node.children = {id.begin() + 1, id.end()};
+    else
+      node.parent = id[0];
+    nodes.push_back(std::make_shared<const SemanticsNode>(std::move(node)));
+  }
+  return std::make_shared<const SemanticsTree>(std::move(nodes));
+}
+
+// Node ids count boxes in the order they first made a node, which another start-up order or a
+// rebuild that replaces a box changes; automation ids must not follow them.
+TEST(UiaMapping, AutomationIdsFollowTheShapeNotTheOrderOfCreation) {
+  const std::array<SemanticsId, 5> madeInOrder{1, 2, 3, 4, 5};
+  const std::array<SemanticsId, 5> madeBackwards{5, 4, 3, 2, 1};
+  const std::array<SemanticsId, 5> countRebuilt{1, 2, 3, 9, 5};
+  for (const auto& ids : {madeInOrder, madeBackwards, countRebuilt}) {
+    EXPECT_EQ(automationIdsOf(*applicationShapedTree(ids)), theApplicationsAutomationIds)
+        << "node ids " << ids[0] << " " << ids[1] << " " << ids[2] << " " << ids[3] << " "
+        << ids[4];
+  }
+  EXPECT_EQ(automationIdOf(*applicationShapedTree(madeInOrder), 6), "");
 }
 
 TEST(UiaMapping, RuntimeIdsAreDistinctAndAppendedToTheWindows) {
@@ -145,7 +202,8 @@ TEST(UiaMapping, EventsForTheCountAndForFocus) {
     const auto some = eventsOf(update);
     events.insert(events.end(), some.begin(), some.end());
   }
-  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::liveNameChanged, count}}));
+  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::liveNameChanged, count},
+                                        {Event::Kind::liveRegionChanged, count}}));
 
   host->pressKey(KeyEvent::Key::tab);
   events.clear();
@@ -179,8 +237,14 @@ TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
     std::vector<Event> expected;
   };
   const Case cases[] = {
-      {LiveRegion::polite, false, SemanticsProperty::name, {{Event::Kind::liveNameChanged, 7}}},
-      {LiveRegion::polite, false, SemanticsProperty::value, {{Event::Kind::liveNameChanged, 7}}},
+      {LiveRegion::polite,
+       false,
+       SemanticsProperty::name,
+       {{Event::Kind::liveNameChanged, 7}, {Event::Kind::liveRegionChanged, 7}}},
+      {LiveRegion::polite,
+       false,
+       SemanticsProperty::value,
+       {{Event::Kind::liveNameChanged, 7}, {Event::Kind::liveRegionChanged, 7}}},
       {LiveRegion::off, false, SemanticsProperty::name, {}},
       {LiveRegion::polite, false, SemanticsProperty::bounds, {}},
       {LiveRegion::off, true, SemanticsProperty::focused, {{Event::Kind::focused, 7}}},

@@ -5,31 +5,47 @@
 # focusable; after Tab the button has keyboard focus, and Return and a click show in the count's
 # name. Pointed at a window without the program's providers, the same check fails. What Wine's
 # client side does not reach (bounds, Invoke, focus, hit testing) is checked by calling the
-# providers in process (tests/support/uia_provider_check.cpp).
-#   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE PROVIDER_CHECK_EXE CLOSE_WINDOW OUTPUT_DIR
+# providers in process (tests/support/uia_provider_check.cpp). Wine 8 raises events to no one,
+# so last a recording stand-in of UIAutomationCore.dll (tests/support/uia_recorder.cpp) shows
+# what the program raises: one live-region event on the count per press, focus on Tab, nothing
+# while idle. Each phase's seconds are printed, since the machines that run this are loaded.
+#   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE PROVIDER_CHECK_EXE RECORDER_DLL CLOSE_WINDOW
+#                    OUTPUT_DIR
 set -euo pipefail
-exe=$1 client=$2 provider_check=$3 close_window=$4 out=$5
+exe=$1 client=$2 provider_check=$3 recorder=$4 close_window=$5 out=$6
 rm -rf "$out"
 mkdir -p "$out"
+
+# Prints the seconds since the last lap, for PHASE.
+lap_started=$(date +%s%N)
+lap() {
+  local now
+  now=$(date +%s%N)
+  echo "time: $1 $(((now - lap_started) / 1000000)) ms"
+  lap_started=$now
+}
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 start_wine "$out"
 start_display_for_app 1024x768x24 "$out/xvfb.log"
+lap "Xvfb"
 boot_wine "$out"
+lap "the prefix's boot"
 
 if ! "$wine" "$provider_check" 2>&1 | tr -d '\r' | tee "$out/provider_check.txt"; then
   fail "the providers answered wrongly in process"
 fi
+lap "the check in process"
 
 window_control=50032 text_control=50020 button_control=50000
 heading_1=80051 no_heading=80050 polite=1 off=0
-# Waits until the client reads every LINE from the window captioned CAPTION; the last reading
-# is in OUTPUT_DIR/NAME.txt.
+# Waits until the client reads every LINE from the window captioned CAPTION, trying $tries times
+# (40 unless set); the last reading is in OUTPUT_DIR/NAME.txt.
 #   expect_elements CAPTION NAME LINE...
 expect_elements() {
   local caption=$1 name=$2 line missing
   shift 2
-  for _ in $(seq 40); do
+  for _ in $(seq "${tries:-40}"); do
     "$wine" "$client" "$caption" 2>&1 | tr -d '\r' >"$out/$name.txt" || true
     missing=""
     for line in "$@"; do grep -qxF "$line" "$out/$name.txt" || missing=$line; done
@@ -63,14 +79,92 @@ xdotool mousemove --window "$window" 756 556 click 1
 expect_elements "Brindel Demo" click "$text_control|2|$no_heading|$polite|false|false" ||
   fail "after a click the count is not 2"
 close_expecting_zero "$close_window" "the window"
+lap "the program read by a client"
 
-# Without the program's providers the window has only what Wine's own proxies say.
+# Without the program's providers the window has only what Wine's own proxies say; the first
+# reading already shows it, so a few tries do.
 "$wine" notepad >"$out/notepad.log" 2>&1 &
 app=$!
 wait_for_window "Untitled - Notepad" "$app" "$out/notepad.log"
-if expect_elements "Untitled - Notepad" notepad "$button_control|Increment|$no_heading|$off|true|false" \
-  2>/dev/null; then
+if tries=4 expect_elements "Untitled - Notepad" notepad \
+  "$button_control|Increment|$no_heading|$off|true|false" 2>/dev/null; then
   fail "the client read the program's elements from a window without its providers"
 fi
 echo "a window without the providers: the check fails, as it must"
-echo "3 passed, 0 failed"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
+lap "Notepad"
+
+# The events. The program loads UIAutomationCore.dll from System32 only, never from its own
+# folder, so the stand-in takes the real one's place there, in this throwaway prefix, and
+# forwards to it under another name. A copy planted beside the program (which a bare name
+# would find first) must stay unused. The program is told to take a native file (n); every
+# other process here, the client too, keeps Wine's own (b).
+system32=$WINEPREFIX/drive_c/windows/system32
+mv "$system32/uiautomationcore.dll" "$system32/uiautomationcore-real.dll"
+cp "$recorder" "$system32/uiautomationcore.dll"
+planted=$out/planted
+mkdir -p "$planted"
+cp "$exe" "$planted/brindel-demo.exe"
+cp "$recorder" "$planted/UIAutomationCore.dll"
+events=$out/uia_events.log
+: >"$events"
+with_wines_core=$WINEDLLOVERRIDES
+export WINEDLLOVERRIDES="$with_wines_core;uiautomationcore=b"
+UIA_RECORDER_LOG="Z:$events" WINEDLLOVERRIDES="$with_wines_core;uiautomationcore=n" \
+  "$wine" "$planted/brindel-demo.exe" >"$out/app_recorded.log" 2>&1 &
+app=$!
+wait_for_window "Brindel Demo" "$app" "$out/app_recorded.log"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+# A client's first request starts the bridge.
+expect_elements "Brindel Demo" recorded_start "$text_control|0|$no_heading|$polite|false|false" ||
+  fail "the client does not read the program through the stand-in"
+
+count_id=window1/text2 button_id=window1/button1
+live_region_changed=20024 focus_changed=20005 name_property=30005
+# Waits up to 10 s until the stand-in's log holds N lines that match the extended regular expression PATTERN.
+#   expect_recorded N PATTERN WHAT
+expect_recorded() {
+  local n=$1 pattern=$2 what=$3 seen=0
+  for _ in $(seq 40); do
+    seen=$(grep -cE "$pattern" "$events" || true)
+    [ "$seen" -ge "$n" ] && return 0
+    sleep 0.25
+  done
+  fail "$what: $seen of $n recorded events: $(cat "$events")"
+}
+expect_recorded 1 "^structure " "the first tree"
+loaded=$(sed -n 's/^module //p' "$events" | tr -d '\r')
+[ "${loaded,,}" = 'c:\windows\system32\uiautomationcore.dll' ] ||
+  fail "the program loaded UIAutomationCore.dll from $loaded, not from System32"
+xdotool key --window "$window" Tab
+expect_recorded 1 "^event $focus_changed $button_id " "Tab"
+for press in 1 2 3; do
+  xdotool key --window "$window" space
+  expect_recorded "$press" "^event $live_region_changed $count_id " "press $press"
+done
+recorded=$(wc -l <"$events")
+sleep 3
+[ "$(wc -l <"$events")" = "$recorded" ] ||
+  fail "raised events while idle: $(tail -n +$((recorded + 1)) "$events")"
+close_expecting_zero "$close_window" "the window with the stand-in"
+
+# Exactly: the first tree's structure, one focus, and for each press the count's new name and
+# its live-region event, each on the count's one provider; no notification beside them.
+expect_exactly() {
+  local n=$1 pattern=$2 what=$3 seen
+  seen=$(grep -cE "$pattern" "$events" || true)
+  [ "$seen" = "$n" ] || fail "$seen $what in place of $n: $(cat "$events")"
+}
+expect_exactly 3 "^event $live_region_changed $count_id " "live-region events on the count"
+expect_exactly 3 "^property $name_property $count_id " "name changes of the count"
+expect_exactly 1 "^event $focus_changed $button_id " "focus events on the button"
+expect_exactly 0 "^notification " "notifications"
+expect_exactly 7 "^(event|property) " "events in all"
+[ "$(grep " $count_id " "$events" | awk '{print $4}' | sort -u | wc -l)" = 1 ] ||
+  fail "the count's events came from more than one provider: $(cat "$events")"
+echo "recorded: one live-region event on the count per press, focus on Tab, nothing while idle:"
+sed 's/^/  /' "$events"
+lap "the events recorded"
+echo "4 passed, 0 failed"

@@ -54,8 +54,9 @@ bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/r
 bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-first-window"
 
-# Screen readers: a UI Automation client in another process reads the program's elements, and
-# the providers, linked from the program's own libraries, are called in process.
+# Screen readers: a UI Automation client in another process reads the program's elements, the
+# providers, linked from the program's own libraries, are called in process, and a recording
+# stand-in of UIAutomationCore.dll sees the events the program raises.
 client=$(dirname "$exe")/uia-client.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
   -o "$client" "$root/tests/support/uia_client.cpp" -loleaut32
@@ -67,7 +68,20 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
   -o "$provider_check" "$root/tests/support/uia_provider_check.cpp" \
   "$libraries/libbrindel_uia.a" "$libraries/libbrindel_uia_mapping.a" \
   "$libraries/libbrindel_layout.a" "$libraries/libbrindel_graphics.a" -loleaut32 -lole32
-bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$provider_check" \
+# The stand-in carries the type library of Wine's DLL, for which the registry names the file:
+# COM reads it there to carry Wine's client interfaces to another process.
+recorder_dir=$(dirname "$exe")/uia-recorder
+recorder=$recorder_dir/uiautomationcore.dll
+wines_core=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/uiautomationcore.dll
+mkdir -p "$recorder_dir"
+wrestool -x --raw --type=TYPELIB --name=1 "$wines_core" >"$recorder_dir/uiautomationcore.tlb" ||
+  { echo "FAIL: no type library in $wines_core" >&2; exit 1; }
+echo "1 TYPELIB \"$recorder_dir/uiautomationcore.tlb\"" >"$recorder_dir/recorder.rc"
+x86_64-w64-mingw32-windres "$recorder_dir/recorder.rc" -O coff -o "$recorder_dir/recorder.res"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -shared -static \
+  -o "$recorder" "$root/tests/support/uia_recorder.cpp" "$recorder_dir/recorder.res" \
+  -loleaut32 -lole32
+bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$provider_check" "$recorder" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine-uia"
 
 # The installer and the portable .zip, round-tripped under Wine.

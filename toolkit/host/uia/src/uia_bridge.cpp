@@ -36,8 +36,12 @@ struct UiaCore {
   ClientsListening clientsListening = nullptr;
   Disconnect disconnect = nullptr;  // Windows 8 and later
 
+  // From System32 only: a bare name would be looked for in the program's own folder first,
+  // where anyone who can write there (a download folder, a portable copy) could plant a DLL of
+  // that name. LOAD_LIBRARY_SEARCH_SYSTEM32 is the standard safe form; Windows 8 and later
+  // have it, and Windows 7 with KB2533623.
   static std::optional<UiaCore> load() {
-    HMODULE dll = LoadLibraryW(L"UIAutomationCore.dll");
+    HMODULE dll = LoadLibraryExW(L"UIAutomationCore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (dll == nullptr) return std::nullopt;
     UiaCore core;
     core.returnProvider = function<ReturnProvider>(dll, "UiaReturnRawElementProvider");
@@ -201,7 +205,7 @@ class NodeProvider final : public IRawElementProviderSimple,
     std::lock_guard lock(shared_->mutex);
     const SemanticsNode* n = node();
     if (n != nullptr) {
-      *out = variantOf(propertyOf(*n, property));
+      *out = variantOf(propertyOf(*shared_->tree, *n, property));
       return S_OK;
     }
     return kind_ == Kind::windowRoot ? S_OK : UIA_E_ELEMENTNOTAVAILABLE;
@@ -367,7 +371,7 @@ void UiaBridge::Shared::raise(const Event& event) {
     if (event.kind == Event::Kind::focused && !windowFocused) return;
     fragment = providerFor(event.node);
     if (fragment == nullptr) return;
-    name = propertyOf(*tree->find(event.node), ids::nameProperty);
+    name = propertyOf(*tree, *tree->find(event.node), ids::nameProperty);
   }
   auto* provider = static_cast<NodeProvider*>(fragment)->simple();
   switch (event.kind) {
@@ -379,6 +383,9 @@ void UiaBridge::Shared::raise(const Event& event) {
       VariantClear(&after);
       break;
     }
+    case Event::Kind::liveRegionChanged:
+      core->raiseEvent(provider, ids::liveRegionChangedEvent);
+      break;
     case Event::Kind::focused:
       core->raiseEvent(provider, ids::focusChangedEvent);
       break;

@@ -30,6 +30,31 @@ std::span<const SemanticsId> siblingsOf(const SemanticsTree& tree, const Semanti
   return parent != nullptr ? std::span(parent->children) : std::span<const SemanticsId>{};
 }
 
+const char* roleNameOf(SemanticsRole role) {
+  switch (role) {
+    case SemanticsRole::window:
+      return "window";
+    case SemanticsRole::heading:
+      return "heading";
+    case SemanticsRole::text:
+      return "text";
+    case SemanticsRole::button:
+      return "button";
+  }
+  return "text";
+}
+
+// The node's role and, counting from 1, its place among the siblings of that role.
+std::string pathSegmentOf(const SemanticsTree& tree, const SemanticsNode& node) {
+  int place = 1;
+  for (SemanticsId id : siblingsOf(tree, node)) {
+    if (id == node.id) break;
+    const SemanticsNode* sibling = tree.find(id);
+    if (sibling != nullptr && sibling->role == node.role) ++place;
+  }
+  return roleNameOf(node.role) + std::to_string(place);
+}
+
 SemanticsId siblingBeside(const SemanticsTree& tree, const SemanticsNode& node, int step) {
   const auto siblings = siblingsOf(tree, node);
   const auto at = std::find(siblings.begin(), siblings.end(), node.id);
@@ -53,14 +78,14 @@ int controlTypeOf(SemanticsRole role) {
   return ids::textControl;
 }
 
-PropertyValue propertyOf(const SemanticsNode& node, int propertyId) {
+PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId) {
   switch (propertyId) {
     case ids::controlTypeProperty:
       return number(controlTypeOf(node.role));
     case ids::nameProperty:
       return text(nameOf(node));
     case ids::automationIdProperty:
-      return text(std::to_string(node.id));
+      return text(automationIdOf(tree, node.id));
     case ids::headingLevelProperty:
       return number(headingLevelOf(node));
     case ids::liveSettingProperty:
@@ -79,6 +104,14 @@ PropertyValue propertyOf(const SemanticsNode& node, int propertyId) {
     default:
       return {};
   }
+}
+
+std::string automationIdOf(const SemanticsTree& tree, SemanticsId id) {
+  std::string path;
+  for (const SemanticsNode* node = tree.find(id); node != nullptr;
+       node = node->parent != 0 ? tree.find(node->parent) : nullptr)
+    path = pathSegmentOf(tree, *node) + (path.empty() ? "" : "/") + path;
+  return path;
 }
 
 bool invokes(const SemanticsNode& node) { return node.actions.contains(SemanticsAction::activate); }
@@ -140,8 +173,10 @@ std::vector<Event> eventsOf(const SemanticsUpdate& update) {
     if (node == nullptr) continue;
     const bool reworded = change.properties.contains(SemanticsProperty::name) ||
                           change.properties.contains(SemanticsProperty::value);
-    if (reworded && node->liveRegion == LiveRegion::polite)
+    if (reworded && node->liveRegion == LiveRegion::polite) {
       events.push_back({Event::Kind::liveNameChanged, node->id});
+      events.push_back({Event::Kind::liveRegionChanged, node->id});
+    }
     if (change.properties.contains(SemanticsProperty::focused) && node->focused)
       events.push_back({Event::Kind::focused, node->id});
   }

@@ -23,6 +23,7 @@ constexpr int livePolite = 1;
 constexpr int invokePattern = 10000;
 constexpr int automationPropertyChangedEvent = 20004;
 constexpr int focusChangedEvent = 20005;
+constexpr int liveRegionChangedEvent = 20024;
 constexpr int controlTypeProperty = 30003;
 constexpr int nameProperty = 30005;
 constexpr int hasKeyboardFocusProperty = 30008;
@@ -50,8 +51,13 @@ struct PropertyValue {
 };
 
 int controlTypeOf(SemanticsRole role);
-// `propertyId` of `node`, or none for a property UI Automation should answer itself.
-PropertyValue propertyOf(const SemanticsNode& node, int propertyId);
+// `propertyId` of `node` in `tree`, or none for a property UI Automation should answer itself.
+PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId);
+// What test tools and users' scripts find an element by, the same in every run: the path of
+// roles from the window down, each with its place among its siblings of that role
+// ("window1/text2" for the second text in the first window). Node ids cannot serve: they count
+// boxes in the order they first made a node, which a rebuild or another start-up order changes.
+std::string automationIdOf(const SemanticsTree& tree, SemanticsId id);
 // Whether the node offers the Invoke pattern: it can be activated.
 bool invokes(const SemanticsNode& node);
 
@@ -87,10 +93,24 @@ SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& 
 
 // What a frame's changes are to tell listening clients: that the window's elements came or went
 // (its children invalidated, so that a client that read the window before its first tree reads
-// it again), the name of a live node that changed (UIA_NamePropertyId changed), and the node
-// that took focus.
+// it again), the name of a live node that changed (UIA_NamePropertyId changed, then
+// UIA_LiveRegionChangedEventId, on which Narrator and NVDA read the node's new name although it
+// lacks focus), and the node that took focus.
+//
+// A live node's change is not also raised as UiaRaiseNotificationEvent (Windows 10 1709 and
+// later). Both readers speak notifications as well as live-region events, and nothing ties the
+// two together, so the new count would be spoken twice. A notification carries a string of its
+// own for news that no element shows ("saved"); the count is on the screen, and the live-region
+// event has the reader read the element itself, which stays in the tree to be reviewed again.
+// The live-region event also works on every Windows the program runs on, where the notification
+// needs a function that may be missing (Wine 8's UIAutomationCore.dll lacks it too).
 struct Event {
-  enum class Kind : std::uint8_t { childrenInvalidated, liveNameChanged, focused };
+  enum class Kind : std::uint8_t {
+    childrenInvalidated,
+    liveNameChanged,
+    liveRegionChanged,
+    focused
+  };
   Kind kind;
   SemanticsId node;
   friend bool operator==(const Event&, const Event&) = default;
