@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "x11_visual.hpp"
+
 #ifdef BRINDEL_WINDOW_ICON
 namespace brindel::embedded {
 // The PNG that BRINDEL_WINDOW_ICON names, built in by CMake.
@@ -88,6 +90,10 @@ void exitWithError(const std::string& what) {
 
 Window::Window(std::optional<double> desktopScale)
     : scale_(desktopScale.value_or(platformScaleOf(0))) {
+#ifdef BRINDEL_X11
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") chooseWindowVisual();
+#endif
   window_ = SDL_CreateWindow(
       "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
       static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
