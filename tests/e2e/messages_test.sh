@@ -46,9 +46,16 @@ cases=(
   "an 8-bit X server|-|DISPLAY=$eight_bit_display|cannot draw into the window: the X server offers no 24-bit TrueColor visual, and this program cannot draw in its 8-bit screen's colours"
 )
 # Every case is tried, so that a failure shows all that are wrong.
-failed=0
+failed=0 skipped=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r name limit environment expected <<<"$entry"
+  if [ "$limit" != - ] && [ "${BRINDEL_SANITIZED:-}" = 1 ]; then
+    # The sanitizers' runtime reads files of its own (the process's memory map) as it checks, and
+    # reports false faults when it cannot open them.
+    echo "$name: skipped in the sanitized build"
+    skipped=$((skipped + 1))
+    continue
+  fi
   status=0
   (
     # The limit counts from descriptor 0, so the program starts with only 0 to 2 open, as from a
@@ -69,5 +76,5 @@ for entry in "${cases[@]}"; do
     echo "$name: status 1, '$said'"
   fi
 done
-echo "$((${#cases[@]} - failed)) passed, $failed failed"
+echo "$((${#cases[@]} - failed - skipped)) passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
