@@ -1,6 +1,7 @@
 // Xlib says only that a connection failed, so the host asks the server itself, as the X protocol's
 // connection setup does: a client that sends no authorisation learns the server's reason for
-// refusing it, or that it would let it in.
+// refusing it, or that it would let it in. A server that refused the program's own cookie as a
+// wrong one names the missing one instead; either way, the cause is the authorisation.
 #include "x11_connection_problem.hpp"
 
 #include <netdb.h>
@@ -39,7 +40,8 @@ int connectTo(const sockaddr* address, socklen_t length) {
   return -1;
 }
 
-// This machine's socket for display `number`: the abstract one Xlib tries first, then the file.
+// This machine's socket for display `number`: the abstract one X's client library tries first,
+// then the file.
 int connectToLocal(int number) {
   const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
   for (const std::size_t at : {1, 0}) {
@@ -95,9 +97,10 @@ std::optional<std::string> refusalBy(int s) {
   // Byte order 'l' (little-endian numbers follow), protocol 11.0, no authorisation.
   const std::array<std::uint8_t, 12> setup{'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   std::array<std::uint8_t, 8> reply{};
-  if (write(s, setup.data(), setup.size()) != static_cast<ssize_t>(setup.size()) ||
+  // MSG_NOSIGNAL: a server that has closed its end must not end the program with SIGPIPE.
+  if (send(s, setup.data(), setup.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(setup.size()) ||
       !readAll(s, reply.data(), reply.size()))
-    return "it closed the connection";
+    return "it did not answer the connection's setup";
   enum : std::uint8_t { failed = 0, success = 1 };
   if (reply[0] == success) return std::nullopt;
   // Failed: the reason's length is byte 1; asked to authenticate: the reason is all that follows,

@@ -1,11 +1,12 @@
 // The window's visual on X11, checked against SDL 2.26.5. SDL makes its windows with the visual it
-// chose for the screen when its video subsystem started (src/video/x11/SDL_x11modes.c,
-// get_visualinfo: the screen's default depth), and its window surface knows no pixel format for a
-// 30-bit one ("Unknown window pixel format", src/video/x11/SDL_x11framebuffer.c). A 30-bit server
-// also offers a 32-bit TrueColor visual in 8 bits a colour; SDL takes that one for a window when
-// SDL_HINT_VIDEO_X11_WINDOW_VISUALID names it as the window is created (src/video/x11/
-// SDL_x11window.c, X11_CreateWindow). tests/e2e/unusual_setups_test.sh compares the window's
-// pixels on a 30-bit server with the headless frame, and fails should SDL stop reading the hint.
+// chose for the screen when its video subsystem started (get_visualinfo in
+// src/video/x11/SDL_x11modes.c: one of the screen's default depth), and its window surface knows
+// no pixel format for a 30-bit one ("Unknown window pixel format", in
+// src/video/x11/SDL_x11framebuffer.c). A 30-bit server also offers a 32-bit TrueColor visual of 8
+// bits a colour; SDL makes a window with that one when SDL_HINT_VIDEO_X11_WINDOW_VISUALID names
+// it as the window is created (X11_CreateWindow in src/video/x11/SDL_x11window.c, in builds with
+// OpenGL, as Debian's is). tests/e2e/unusual_setups_test.sh compares the window's pixels on a
+// 30-bit server with the headless frame, and fails should SDL stop reading the hint.
 #include "x11_visual.hpp"
 
 #include <X11/Xlib.h>
