@@ -101,6 +101,63 @@ TEST_F(CounterApp, PressOutsideTheCircleDoesNotCount) {
   EXPECT_EQ(shownCount(), "0");
 }
 
+// A long press is a touch gesture: a finger held still asks for the tooltip instead of pressing,
+// while a mouse's or a pen's press counts on release however long it was held.
+TEST_F(CounterApp, HeldPressesCountUnlessAFingerAskedForALongPress) {
+  using Kind = PointerEvent::Kind;
+  struct HeldPress {
+    const char* name;
+    Kind kind;
+    Milliseconds held;
+    bool counts;
+  };
+  const HeldPress presses[] = {
+      {"mouse, 0.1 s", Kind::mouse, 100ms, true},  {"mouse, 0.6 s", Kind::mouse, 600ms, true},
+      {"mouse, 2 s", Kind::mouse, 2s, true},       {"touch, 0.1 s", Kind::touch, 100ms, true},
+      {"touch, 0.6 s", Kind::touch, 600ms, false}, {"touch, 2 s", Kind::touch, 2s, false},
+      {"pen, 0.1 s", Kind::pen, 100ms, true},      {"pen, 2 s", Kind::pen, 2s, true},
+  };
+  int count = 0;
+  for (const HeldPress& press : presses) {
+    SCOPED_TRACE(press.name);
+    host->hold(buttonCentre(*host), press.held, press.kind);
+    count += press.counts ? 1 : 0;
+    EXPECT_EQ(shownCount(), std::to_string(count));
+    // A long press's tooltip goes before the next press.
+    host->advance(3s);
+  }
+}
+
+// Only the primary button presses: another button neither counts nor ripples, raises the button
+// or shows the tooltip, however long it is held, and one pressed during a primary press leaves
+// that press to count on its own release.
+TEST_F(CounterApp, OtherButtonsDoNotPress) {
+  using Button = PointerEvent::Button;
+  using Phase = PointerEvent::Phase;
+  const Offset centre = buttonCentre(*host);
+  host->hover(centre);
+  host->advance(1s);
+  const Image before = host->frame().copy();
+  for (const Button button : {Button::secondary, Button::middle, Button::other}) {
+    SCOPED_TRACE(int(button));
+    for (const Milliseconds held : {Milliseconds{100}, Milliseconds{2000}}) {
+      host->pointer(Phase::down, centre, PointerEvent::Kind::mouse, button);
+      EXPECT_FALSE(host->loop().animating()) << "no ripple, no elevation";
+      host->advance(held);
+      host->pointer(Phase::up, centre, PointerEvent::Kind::mouse, button);
+      EXPECT_EQ(shownCount(), "0");
+      EXPECT_FALSE(host->loop().animating());
+      EXPECT_EQ(compareImages(before, host->frame(), 0).differingPixels, 0);
+    }
+  }
+  host->pointer(Phase::down, centre);
+  host->pointer(Phase::down, centre, PointerEvent::Kind::mouse, Button::secondary);
+  host->pointer(Phase::up, centre, PointerEvent::Kind::mouse, Button::secondary);
+  EXPECT_EQ(shownCount(), "0") << "the primary button is still down";
+  host->pointer(Phase::up, centre);
+  EXPECT_EQ(shownCount(), "1");
+}
+
 TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
   host->hover(buttonCentre(*host));
   host->advance(400ms);
@@ -119,7 +176,7 @@ TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
 }
 
 TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
-  const auto touch = PointerEvent::Device::touch;
+  const auto touch = PointerEvent::Kind::touch;
   host->pointer(PointerEvent::Phase::down, buttonCentre(*host), touch);
   host->advance(PointerArea::longPressDelay - 1ms);
   EXPECT_TRUE(host->findText("Increment").empty());

@@ -152,6 +152,7 @@ TEST_P(Waits, SigtermAndSigintEndTheSleepAndAskToQuit) {
     EXPECT_EXIT(
         {
           QuitSignals quitSignals;
+          quitSignals.listenInLoop();
           std::thread sender([signal] {
             std::this_thread::sleep_for(50ms);
             kill(getpid(), signal);
@@ -163,6 +164,45 @@ TEST_P(Waits, SigtermAndSigintEndTheSleepAndAskToQuit) {
         ::testing::ExitedWithCode(0), "")
         << "signal " << signal;
   }
+}
+
+// Before the loop listens (and nothing would come to ask it), a signal ends the process at once.
+TEST(QuitSignalsTest, BeforeTheLoopListensASignalEndsTheProcessWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGTERM, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          QuitSignals quitSignals;
+          // A signal a thread sends itself is handled before kill returns.
+          kill(getpid(), signal);
+          std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "signal " << signal;
+  }
+}
+
+// An orderly exit that blocks (here, for good: a display server that stopped answering) ends
+// once the allowance after the first signal has passed, however often the signal comes again.
+TEST(QuitSignalsTest, AnExitThatCannotFinishEndsAfterTheAllowanceWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto before = SteadyClock::now();
+  EXPECT_EXIT(
+      {
+        QuitSignals quitSignals;
+        quitSignals.listenInLoop();
+        std::thread sender([] {
+          for (;;) {
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(QuitSignals::exitAllowance / 4);
+          }
+        });
+        sender.detach();
+        std::this_thread::sleep_for(longLimit);
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "ending without finishing the exit");
+  EXPECT_LT(SteadyClock::now() - before, endedEarly);
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOfWaiting, Waits,

@@ -170,4 +170,59 @@ TEST_F(LayoutCache, LosingAChildLaysOutTheParent) {
   EXPECT_TRUE(root.needsLayout()) << "the child's box went away";
 }
 
+// Hears the pointer events the router hands it, over all of its 100 px square.
+class ListeningBox : public Box {
+ public:
+  std::vector<std::pair<PointerEvent::Phase, PointerEvent::Button>> heard;
+  bool wantsPointer() const override { return true; }
+  void handlePointer(const PointerEvent& event) override {
+    heard.emplace_back(event.phase, event.button);
+  }
+
+ protected:
+  Size performLayout(const Constraints& constraints) override {
+    return constraints.constrain({100, 100});
+  }
+  bool hitsSelf(Offset) const override { return true; }
+};
+
+// Its children side by side, 100 px apart.
+class RowBox : public Box {
+ protected:
+  Size performLayout(const Constraints& constraints) override {
+    double left = 0;
+    for (Box* child : children()) {
+      child->layout(Constraints::tight({100, 100}));
+      place(*child, {left, 0});
+      left += 100;
+    }
+    return constraints.constrain({left, 100});
+  }
+};
+
+// Another button's press and release go to the box under the pointer and leave the primary
+// press captured by the box it went down on, so that its release still reaches that box.
+TEST(PointerRouting, OtherButtonsPassByWithoutTakingThePrimaryPress) {
+  using Phase = PointerEvent::Phase;
+  using Button = PointerEvent::Button;
+  PointerRouter router;  // outlives the boxes, which tell it when they go
+  ListeningBox left;
+  ListeningBox right;
+  RowBox row;
+  row.setChildren({&left, &right});
+  row.layout(Constraints::loose({400, 300}));
+  const PointerEvent::Kind mouse = PointerEvent::Kind::mouse;
+  router.dispatch(row, {Phase::down, {50, 50}});
+  router.dispatch(row, {Phase::move, {150, 50}});
+  router.dispatch(row, {Phase::down, {150, 50}, mouse, Button::secondary});
+  router.dispatch(row, {Phase::up, {150, 50}, mouse, Button::secondary});
+  router.dispatch(row, {Phase::up, {150, 50}});
+  using Heard = std::vector<std::pair<Phase, Button>>;
+  EXPECT_EQ(left.heard, (Heard{{Phase::down, Button::primary},
+                               {Phase::move, Button::primary},
+                               {Phase::up, Button::primary}}));
+  EXPECT_EQ(right.heard, (Heard{{Phase::down, Button::secondary}, {Phase::up, Button::secondary}}));
+  row.setChildren({});
+}
+
 }  // namespace

@@ -1,10 +1,19 @@
-// The SDL host's translation of platform events, fed synthetic SDL events.
+// The SDL host's translation of platform events, fed synthetic SDL events, alone and into the
+// real application in the headless host.
 #include "sdl_input.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app_under_test.hpp"
+
 namespace brindel::sdl {
 namespace {
+
+using namespace std::chrono_literals;
 
 SDL_Event motion(int x, int y, Uint32 which = 0) {
   SDL_Event e{};
@@ -56,10 +65,11 @@ struct PointerCase {
 
 TEST(SdlInput, PointerEventsInLogicalPixels) {
   using Phase = PointerEvent::Phase;
-  using Device = PointerEvent::Device;
+  using Kind = PointerEvent::Kind;
+  using Button = PointerEvent::Button;
   const PointerCase cases[] = {
-      {"motion", motion(30, 40), 1, {Phase::move, {30, 40}, Device::mouse}},
-      {"motion at 200%", motion(30, 41), 2, {Phase::move, {15, 20.5}, Device::mouse}},
+      {"motion", motion(30, 40), 1, {Phase::move, {30, 40}, Kind::mouse}},
+      {"motion at 200%", motion(30, 41), 2, {Phase::move, {15, 20.5}, Kind::mouse}},
       {"press", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 7, 9), 1, {Phase::down, {7, 9}}},
       {"release at 150%",
        button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 15, 3),
@@ -68,8 +78,32 @@ TEST(SdlInput, PointerEventsInLogicalPixels) {
       {"touch",
        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2, SDL_TOUCH_MOUSEID),
        1,
-       {Phase::down, {1, 2}, Device::touch}},
-      {"touch moving", motion(5, 6, SDL_TOUCH_MOUSEID), 1, {Phase::move, {5, 6}, Device::touch}},
+       {Phase::down, {1, 2}, Kind::touch}},
+      {"touch moving", motion(5, 6, SDL_TOUCH_MOUSEID), 1, {Phase::move, {5, 6}, Kind::touch}},
+      {"touch lifted",
+       button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 6, SDL_TOUCH_MOUSEID),
+       1,
+       {Phase::up, {5, 6}, Kind::touch}},
+      {"right press",
+       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 3, 4),
+       1,
+       {Phase::down, {3, 4}, Kind::mouse, Button::secondary}},
+      {"right release",
+       button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 3, 4),
+       1,
+       {Phase::up, {3, 4}, Kind::mouse, Button::secondary}},
+      {"middle press",
+       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 3, 4),
+       1,
+       {Phase::down, {3, 4}, Kind::mouse, Button::middle}},
+      {"side button release",
+       button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1, 3, 4),
+       1,
+       {Phase::up, {3, 4}, Kind::mouse, Button::other}},
+      {"second side button",
+       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2, 3, 4),
+       1,
+       {Phase::down, {3, 4}, Kind::mouse, Button::other}},
       {"pointer leaves", window(SDL_WINDOWEVENT_LEAVE), 1, {Phase::leave, {}}},
   };
   for (const PointerCase& c : cases) {
@@ -79,7 +113,52 @@ TEST(SdlInput, PointerEventsInLogicalPixels) {
     ASSERT_NE(pointer, nullptr);
     EXPECT_EQ(pointer->phase, c.expected.phase);
     EXPECT_EQ(pointer->position, c.expected.position);
-    EXPECT_EQ(pointer->device, c.expected.device);
+    EXPECT_EQ(pointer->kind, c.expected.kind);
+    EXPECT_EQ(pointer->button, c.expected.button);
+  }
+}
+
+// Presses held as long as a user may, as SDL delivers them, through the translation into the
+// real application: a mouse's primary button counts however long it is held, a finger held for
+// a long press asks for the tooltip instead, and no other button presses.
+TEST(SdlInput, HeldPressesInTheApplication) {
+  struct HeldPress {
+    const char* name;
+    Uint32 mouse;
+    Uint8 button;
+    Milliseconds held;
+    bool counts;
+  };
+  const HeldPress presses[] = {
+      {"mouse, 0.1 s", 0, SDL_BUTTON_LEFT, 100ms, true},
+      {"mouse, 0.6 s", 0, SDL_BUTTON_LEFT, 600ms, true},
+      {"mouse, 2 s", 0, SDL_BUTTON_LEFT, 2s, true},
+      {"touch, 0.1 s", SDL_TOUCH_MOUSEID, SDL_BUTTON_LEFT, 100ms, true},
+      {"touch, 0.6 s", SDL_TOUCH_MOUSEID, SDL_BUTTON_LEFT, 600ms, false},
+      {"touch, 2 s", SDL_TOUCH_MOUSEID, SDL_BUTTON_LEFT, 2s, false},
+      {"right button, 0.1 s", 0, SDL_BUTTON_RIGHT, 100ms, false},
+      {"right button, 2 s", 0, SDL_BUTTON_RIGHT, 2s, false},
+      {"middle button, 0.1 s", 0, SDL_BUTTON_MIDDLE, 100ms, false},
+  };
+  const std::unique_ptr<testing::HeadlessHost> host = testing::startApplication();
+  const Offset centre = testing::buttonCentre(*host);
+  const auto send = [&](Uint32 type, const HeldPress& press) {
+    const SDL_Event event = button(type, press.button, int(centre.x), int(centre.y), press.mouse);
+    const Input input = translate(event, 1);
+    ASSERT_TRUE(std::holds_alternative<PointerEvent>(input));
+    host->loop().dispatch(std::get<PointerEvent>(input));
+    host->pump();
+  };
+  int count = 0;
+  for (const HeldPress& press : presses) {
+    SCOPED_TRACE(press.name);
+    send(SDL_MOUSEBUTTONDOWN, press);
+    host->advance(press.held);
+    send(SDL_MOUSEBUTTONUP, press);
+    count += press.counts ? 1 : 0;
+    EXPECT_EQ(host->findText(std::to_string(count)).size(), 1u) << "the count is not " << count;
+    // A long press's tooltip goes before the next press.
+    host->advance(3s);
   }
 }
 
@@ -130,9 +209,6 @@ TEST(SdlInput, WindowChanges) {
 
 TEST(SdlInput, WhatTheToolkitHasNoUseFor) {
   const SDL_Event ignored[] = {
-      // Material controls answer the primary button only.
-      button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1, 1),
-      button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 1, 1),
       // RESIZED repeats what SIZE_CHANGED said before it.
       window(SDL_WINDOWEVENT_RESIZED),
       window(SDL_WINDOWEVENT_MOVED),

@@ -12,6 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_xvfb() {
   local screen=$1 log=$2 fifo number
   shift 2
+  xvfb_log=$log
   for _ in 1 2 3; do
     fifo=$(mktemp -u)
     mkfifo "$fifo"
@@ -29,6 +30,17 @@ start_xvfb() {
     stop_xvfb
   done
   fail "Xvfb started, but its display $DISPLAY took no clients: $(cat "$log")"
+}
+
+# How many connections the process PID holds open to the server start_xvfb started with
+# -audit 2, which logs each client's connection with its pid, and its end.
+#   x_connections_of PID
+x_connections_of() {
+  awk -v pid="$1" '
+    function client() { match($0, /client [0-9]+/); return substr($0, RSTART, RLENGTH) }
+    /connected from/ && index($0, "pid=" pid " ") { open[client()] = 1 }
+    / disconnected$/ { delete open[client()] }
+    END { n = 0; for (c in open) n++; print n }' "$xvfb_log"
 }
 
 # Ends the server start_xvfb started, and waits until it is gone with its display.
@@ -96,6 +108,53 @@ start_wine() {
 boot_wine() {
   "$wine" wineboot -i >"$1/wineboot.log" 2>&1 || true
   wineserver -w
+}
+
+# Sends SIGNAL to the program in $app, whose stderr is in LOG, and expects it to end within a
+# second with status 0; prints how long it took. How it ends, by EXIT:
+#  - orderly: the loop ends and the program lets go of everything. Its end is its last X connection
+#    closed (the server started with -audit 2; start_display_for_app does that), and the process
+#    gone too unless BRINDEL_SANITIZED=1: LeakSanitizer scans the whole heap once the program is
+#    done, which is not the program's time and may take seconds on a loaded machine. Nothing on
+#    stderr says the exit was cut short: it finished within the program's own allowance;
+#  - before-loop: a signal in the start-up ends the process at once;
+#  - cut-short: the orderly exit blocks (the X server stopped), and the process ends after the
+#    program's allowance, saying so on stderr.
+#   end_within_a_second SIGNAL WHAT LOG EXIT
+end_within_a_second() {
+  local signal=$1 what=$2 log=$3 exit=$4 status=0 start checked ended="" gone
+  start=${EPOCHREALTIME/./}
+  kill "-$signal" "$app"
+  while :; do
+    checked=${EPOCHREALTIME/./}
+    [ $((checked - start)) -lt 1000000 ] || break
+    if program_ended "$exit"; then
+      ended=$(((${EPOCHREALTIME/./} - start) / 1000))
+      break
+    fi
+    sleep 0.02
+  done
+  [ -n "$ended" ] || fail "$signal $what: still running a second later ($exit exit): $(cat "$log")"
+  wait "$app" || status=$?
+  gone=$(((${EPOCHREALTIME/./} - start) / 1000))
+  app=""
+  [ "$status" = 0 ] || fail "$signal $what: status $status: $(cat "$log")"
+  if [ "$exit" = cut-short ]; then
+    grep -q "ending without finishing the exit" "$log" ||
+      fail "$signal $what: no word of the exit cut short: $(cat "$log")"
+  elif grep -q "ending without finishing the exit" "$log"; then
+    fail "$signal $what: the orderly exit did not finish in time: $(cat "$log")"
+  fi
+  echo "$signal $what: ended with status 0 in $ended ms ($exit; the process gone after $gone ms)"
+}
+program_ended() {
+  case $1 in
+    orderly)
+      [ "$(x_connections_of "$app")" = 0 ] || return 1
+      [ "${BRINDEL_SANITIZED:-}" = 1 ] || ! kill -0 "$app" 2>/dev/null
+      ;;
+    *) ! kill -0 "$app" 2>/dev/null ;;
+  esac
 }
 
 # Closes the program's window (CLOSE_WINDOW is the test tool) and expects status 0.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SIGTERM and SIGINT end the real program within a second with status 0, whatever it is doing:
 # idle, in the middle of a ripple, while the tooltip fades in, and once the ripple has faded with
-# the pointer moved away (the loop then sleeps with nothing to wake it).
+# the pointer moved away (the loop then sleeps with nothing to wake it). Each exit is the orderly
+# one, timed to the program's last X connection closed (see end_within_a_second).
 #   signal_test.sh BRINDEL_DEMO OUTPUT_DIR
 set -euo pipefail
 demo=$1 out=$2
@@ -9,12 +10,13 @@ rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-start_display_for_app 1280x1024x24 "$out/xvfb.log"
+start_display_for_app 1280x1024x24 "$out/xvfb.log" -audit 2
 
-# Starts the program, does what MOMENT says, sends SIGNAL and expects status 0 within a second.
+# Starts the program, does what MOMENT says, sends SIGNAL and expects the program to end within a
+# second with status 0.
 #   end_with SIGNAL MOMENT
 end_with() {
-  local signal=$1 moment=$2 status=0
+  local signal=$1 moment=$2
   "$demo" >"$out/app.log" 2>&1 &
   app=$!
   wait_for_window "Brindel Demo" "$app" "$out/app.log"
@@ -29,16 +31,7 @@ end_with() {
       sleep 0.1
       ;;
   esac
-  kill "-$signal" "$app"
-  for _ in $(seq 10); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app" 2>/dev/null && fail "$signal $moment: still running a second later"
-  wait "$app" || status=$?
-  app=""
-  [ "$status" = 0 ] || fail "$signal $moment: status $status: $(cat "$out/app.log")"
-  echo "$signal $moment: ended with status 0"
+  end_within_a_second "$signal" "$moment" "$out/app.log" orderly
 }
 
 for moment in idle mid-ripple mid-tooltip after-click-moved-away; do

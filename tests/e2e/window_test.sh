@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real X window: checks the caption, size and icon, clicks the button with
-# xdotool, and compares screenshots with the headless rendering of the same count. Closing the
-# window must end the program with status 0.
+# xdotool (held presses and other buttons too), and compares screenshots with the headless
+# rendering of the same count. Closing the window must end the program with status 0.
 #   window_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 demo=$1 render=$2 close_window=$3 out=$4
@@ -66,11 +66,17 @@ xdotool mousemove --window "$window" 756 556 mousedown 1 mousemove 5 5 sleep 0.1
   mousemove --window "$window" 756 556 sleep 0.1 mouseup 1
 park
 check_count 6
+# A press held as long as a slow hand holds it counts on release; the right and middle buttons
+# press nothing, however long they are held.
+xdotool mousemove --window "$window" 756 556 mousedown 1 sleep 2 mouseup 1
+xdotool mousedown 3 sleep 0.6 mouseup 3 mousedown 2 sleep 0.1 mouseup 2 click 3
+park
+check_count 7
 
 # Resting on the button shows the tooltip.
 xdotool mousemove --window "$window" 756 556
 sleep 1.2
-check_count 6 hover
+check_count 7 hover
 # Tab focuses the button and Space presses it.
 park
 xdotool windowfocus --sync "$window"
@@ -78,7 +84,7 @@ xdotool key Tab
 sleep 0.2
 xdotool key space
 sleep 0.6
-check_count 7 focus
+check_count 8 focus
 
 # What the X11 path relies on in SDL (see x11_connection_wait.cpp): with SDL's raw pointer
 # events on the root window turned off, clicks outside the window do not wake the program; were

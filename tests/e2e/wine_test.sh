@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine in Xvfb, at 100% and at 200% display scale: the window's size,
-# caption, icon and pixels after clicks, and after resizes, must match the headless rendering at
-# the same scale, and closing the window must end the program with status 0.
+# caption, icon and pixels after presses held 0.1, 0.6 and 2 s, after clicks, and after resizes,
+# must match the headless rendering at the same scale, and closing the window must end the
+# program with status 0.
 #   wine_test.sh BRINDEL_DEMO_EXE RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 exe=$1 render=$2 close_window=$3 out=$4
@@ -54,14 +55,25 @@ run_at_scale() {
       fail "Wine's window does not match the headless frame at ${scale}00%, count $count, ${w}x$h"
   }
   check 0
+  # Presses held as a slow hand holds them each count on release: a long press is a finger's.
+  local count=0
+  for held in 0.1 0.6 2; do
+    xdotool mousemove --window "$window" $((756 * scale)) $((556 * scale))
+    xdotool mousedown 1
+    sleep "$held"
+    xdotool mouseup 1
+    count=$((count + 1))
+    echo -n "held ${held} s: "
+    check "$count"
+  done
   xdotool mousemove --window "$window" $((756 * scale)) $((556 * scale))
   for _ in 1 2 3; do xdotool click 1; sleep 0.05; done
-  check 3
+  check 6
   # Larger and smaller: the window keeps its pixels across sizes and is shown whole at each.
   xdotool windowmove "$window" 0 0
   for size in 900x650 700x500 800x600; do
     xdotool windowsize "$window" $((${size%x*} * scale)) $((${size#*x} * scale))
-    check 3 "${size%x*}" "${size#*x}"
+    check 6 "${size%x*}" "${size#*x}"
   done
 
   "$close_window" "$window"

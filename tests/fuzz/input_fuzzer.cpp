@@ -2,8 +2,9 @@
 // sizes (0x0 to 32767x32767), scales (nonsense included) and a clock that jumps both ways. Besides
 // the sanitizers' own checks, the count on screen must equal the presses that completed, by a
 // model of what completes a press:
-//  - pointer: a down over the button's circle, then an up over it, with no long press (held for
-//    the long-press delay, which shows the tooltip instead) and no other down in between;
+//  - pointer: a primary down over the button's circle, then a primary up over it, with no long
+//    press (a finger held for the long-press delay, which shows the tooltip instead) and no other
+//    primary down in between; other buttons press nothing;
 //  - keyboard: Enter or Space going down, not a repeat, not while one is already held, once Tab
 //    or a screen reader has given the button focus;
 //  - screen reader: a request to activate the button; requests to activate the count or a node
@@ -57,6 +58,7 @@ struct Model {
   Size window{400, 300};  // small, so that frames paint quickly
   Milliseconds now{0};
   std::optional<Milliseconds> pressedAt;  // a pointer press on the button still in play
+  bool pressedByTouch = false;
   bool focused = false;
   bool keyHeld = false;
   long long presses = 0;
@@ -69,7 +71,8 @@ struct Model {
            d.x * d.x + d.y * d.y <= 28 * 28;
   }
   void timePassed() {
-    if (pressedAt && now >= *pressedAt + PointerArea::longPressDelay) pressedAt.reset();
+    if (pressedAt && pressedByTouch && now >= *pressedAt + PointerArea::longPressDelay)
+      pressedAt.reset();
   }
 };
 
@@ -108,18 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Model model;
   auto host = startApplication(model.window, 1);
   while (!in.empty()) {
-    const int op = in.byte() % 10;
+    const std::uint8_t opByte = in.byte();
+    const int op = opByte % 10;
     if (op <= 2) {
       const Offset p{double(in.u16() % 2200) - 100, double(in.u16() % 1400) - 100};
-      if (op == 0) host->pointer(PointerEvent::Phase::move, p);
+      // The op byte's tens pick the pointer's kind and button; 0 is a mouse's primary button.
+      const auto kind = static_cast<PointerEvent::Kind>(opByte / 10 % 3);
+      const auto button = static_cast<PointerEvent::Button>(opByte / 30 % 4);
+      const bool primary = button == PointerEvent::Button::primary;
+      if (op == 0) host->pointer(PointerEvent::Phase::move, p, kind);
       if (op == 1) {
-        host->pointer(PointerEvent::Phase::down, p);
-        model.pressedAt = model.overButton(p) ? std::optional(model.now) : std::nullopt;
+        host->pointer(PointerEvent::Phase::down, p, kind, button);
+        if (primary) {
+          model.pressedAt = model.overButton(p) ? std::optional(model.now) : std::nullopt;
+          model.pressedByTouch = kind == PointerEvent::Kind::touch;
+        }
       }
       if (op == 2) {
-        host->pointer(PointerEvent::Phase::up, p);
-        if (model.pressedAt && model.overButton(p)) ++model.presses;
-        model.pressedAt.reset();
+        host->pointer(PointerEvent::Phase::up, p, kind, button);
+        if (primary && model.pressedAt && model.overButton(p)) ++model.presses;
+        if (primary) model.pressedAt.reset();
       }
     } else if (op == 3) {
       host->leaveWindow();

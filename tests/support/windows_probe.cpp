@@ -1,6 +1,8 @@
 // Looks at and pokes the program's window from another Windows process, for the tests under
 // Wine, which can neither move a window to another monitor nor change a monitor's scale.
 //   windows-probe client            prints the client area on the screen: LEFT TOP WIDTH HEIGHT
+//   windows-probe frame             prints the window's frame on the screen, then the work
+//                                   area of its monitor: LEFT TOP RIGHT BOTTOM for each
 //   windows-probe dpi DPI           tells the window its DPI is now DPI, as Windows does when
 //                                   the window reaches a monitor of another scale: first
 //                                   WM_GETDPISCALEDSIZE, then WM_DPICHANGED with the size the
@@ -33,6 +35,18 @@ int printClientArea(HWND window) {
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+  return 0;
+}
+
+int printFrameAndWorkArea(HWND window) {
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  std::printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", frame.left, frame.top, frame.right, frame.bottom,
+              work.left, work.top, work.right, work.bottom);
   return 0;
 }
 
@@ -103,13 +117,17 @@ int changeDpi(HWND window, unsigned dpi) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // In the program's own units, pixels: a process unaware of DPI is told coordinates scaled to
+  // 96 dpi when the system's scale is another.
+  SetProcessDPIAware();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "client" && argc == 2) return printClientArea(programWindow());
+  if (command == "frame" && argc == 2) return printFrameAndWorkArea(programWindow());
   if (command == "close" && argc == 2) return PostMessageW(programWindow(), WM_CLOSE, 0, 0) ? 0 : 1;
   if (command == "dpi" && argc == 3) {
     const long dpi = std::strtol(argv[2], nullptr, 10);
     if (dpi >= 48 && dpi <= 960) return changeDpi(programWindow(), static_cast<unsigned>(dpi));
   }
-  std::fprintf(stderr, "usage: windows-probe client | dpi DPI (48 to 960) | close\n");
+  std::fprintf(stderr, "usage: windows-probe client | frame | dpi DPI (48 to 960) | close\n");
   return 2;
 }

@@ -50,6 +50,9 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
   -o "$probe" "$root/tests/support/windows_probe.cpp"
 bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-desktop"
+# The first window fits a 1920x1080 desktop's work area at 100% and at 175%.
+bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
+  "$root/build/tests/output/wine-first-window"
 
 # Screen readers: a UI Automation client in another process reads the program's elements, and
 # the providers, linked from the program's own libraries, are called in process.

@@ -96,6 +96,7 @@ void Box::setChildren(std::vector<Box*> children) {
 void PointerRouter::forget(const Box* box) {
   std::erase(captured_, box);
   std::erase(hovered_, box);
+  std::erase(passing_, box);
 }
 
 void PointerRouter::track(Box* box) { box->router_ = this; }
@@ -128,17 +129,40 @@ void PointerRouter::hover(std::vector<Box*> now) {
   }
 }
 
+namespace {
+
+// A mouse and a pen rest over boxes between presses; a finger is there only while it presses.
+bool hovers(PointerEvent::Kind kind) { return kind != PointerEvent::Kind::touch; }
+
+// Only the primary button's press captures the pointer. Another button's press or release
+// passes to the boxes under the pointer and changes no capture, so that a right click in the
+// middle of a press leaves that press to its own release.
+bool passesThrough(const PointerEvent& event) {
+  const bool pressOrRelease =
+      event.phase == PointerEvent::Phase::down || event.phase == PointerEvent::Phase::up;
+  return pressOrRelease && event.button != PointerEvent::Button::primary;
+}
+
+}  // namespace
+
 void PointerRouter::dispatch(Box& root, const PointerEvent& event) {
   lastPosition_ = event.position;
-  pointerInside_ =
-      event.device == PointerEvent::Device::mouse && event.phase != PointerEvent::Phase::leave;
+  lastKind_ = event.kind;
+  pointerInside_ = hovers(event.kind) && event.phase != PointerEvent::Phase::leave;
+  if (passesThrough(event)) {
+    passing_ = listenersAt(root, event.position);
+    for (Box* b : passing_) track(b);
+    deliver(passing_, event);
+    passing_.clear();
+    return;
+  }
   switch (event.phase) {
     case PointerEvent::Phase::down:
       captured_ = listenersAt(root, event.position);
       for (Box* b : captured_) track(b);
       break;
     case PointerEvent::Phase::move:
-      if (event.device == PointerEvent::Device::mouse) hover(listenersAt(root, event.position));
+      if (hovers(event.kind)) hover(listenersAt(root, event.position));
       break;
     case PointerEvent::Phase::leave:
       hover({});
@@ -148,20 +172,23 @@ void PointerRouter::dispatch(Box& root, const PointerEvent& event) {
       break;
   }
   if (event.phase == PointerEvent::Phase::leave) return;
-  // A handler can remove boxes, which then drop out of captured_ through forget().
-  const std::vector<Box*> targets = captured_;
-  for (Box* b : targets) {
-    if (std::find(captured_.begin(), captured_.end(), b) != captured_.end())
-      b->handlePointer(event);
-  }
+  deliver(captured_, event);
   if (event.phase == PointerEvent::Phase::up) captured_.clear();
+}
+
+void PointerRouter::deliver(const std::vector<Box*>& boxes, const PointerEvent& event) {
+  // A handler can remove boxes, which then drop out of `boxes` through forget().
+  const std::vector<Box*> targets = boxes;
+  for (Box* b : targets) {
+    if (std::find(boxes.begin(), boxes.end(), b) != boxes.end()) b->handlePointer(event);
+  }
 }
 
 void PointerRouter::claim(Box& winner) {
   std::vector<Box*> losers = captured_;
   std::erase(losers, &winner);
   captured_ = {&winner};
-  for (Box* b : losers) b->handlePointer({PointerEvent::Phase::cancel, lastPosition_});
+  for (Box* b : losers) b->handlePointer({PointerEvent::Phase::cancel, lastPosition_, lastKind_});
 }
 
 std::optional<Cursor> PointerRouter::cursor() const {

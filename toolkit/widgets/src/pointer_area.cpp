@@ -21,11 +21,14 @@ class PointerAreaBox final : public ArrangingBox {
 
   // Each handler may rebuild the tree; nothing of this box is touched after it is called.
   void handlePointer(const PointerEvent& event) override {
+    if (event.button != PointerEvent::Button::primary) return;
     switch (event.phase) {
       case PointerEvent::Phase::down:
         pressed_ = true;
         longPressed_ = false;
-        if (onLongPress) startLongPressTimer();
+        // A new press, perhaps by another kind of pointer, ends the wait of the one before.
+        longPressTimer_.cancel();
+        if (onLongPress && event.kind == PointerEvent::Kind::touch) startLongPressTimer();
         if (onPress) onPress(globalToLocal(event.position));
         return;
       case PointerEvent::Phase::up:

@@ -75,8 +75,9 @@ void HeadlessHost::resize(Size size, double devicePixelRatio) {
   pump();
 }
 
-void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at, PointerEvent::Device device) {
-  loop_->dispatch({phase, at, device});
+void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at, PointerEvent::Kind kind,
+                           PointerEvent::Button button) {
+  loop_->dispatch({phase, at, kind, button});
   pump();
 }
 
@@ -88,10 +89,11 @@ void HeadlessHost::tap(Offset at) {
 
 void HeadlessHost::hover(Offset at) { pointer(PointerEvent::Phase::move, at); }
 
-void HeadlessHost::longPress(Offset at) {
-  pointer(PointerEvent::Phase::down, at, PointerEvent::Device::touch);
-  advance(PointerArea::longPressDelay);
-  pointer(PointerEvent::Phase::up, at, PointerEvent::Device::touch);
+void HeadlessHost::hold(Offset at, Milliseconds held, PointerEvent::Kind kind,
+                        PointerEvent::Button button) {
+  pointer(PointerEvent::Phase::down, at, kind, button);
+  advance(held);
+  pointer(PointerEvent::Phase::up, at, kind, button);
 }
 
 void HeadlessHost::leaveWindow() { pointer(PointerEvent::Phase::leave, {}); }

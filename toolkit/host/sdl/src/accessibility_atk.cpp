@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -9,21 +8,11 @@
 
 #include "accessibility.hpp"
 #include "accessibility_backend.hpp"
+#include "silent_peers.hpp"
 
 namespace brindel::sdl {
 
 namespace {
-
-// Screen readers on the Linux desktop speak over the session's D-Bus; with no session bus there
-// is nobody to speak to, and the bridge's libraries are not worth loading.
-bool sessionBusMayBeThere() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address != nullptr && *address != '\0') return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  return runtime != nullptr &&
-         std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
-}
 
 // Beside the program in a build folder; in the private library folder once installed.
 void* loadBridgeModule() {
@@ -71,7 +60,10 @@ Accessibility::~Accessibility() = default;
 void Accessibility::start() {
   if (bridge_ == nullptr || bridge_->tried) return;
   bridge_->tried = true;
-  if (!sessionBusMayBeThere()) return;
+  // Screen readers on the Linux desktop speak over the session's D-Bus; with no session bus (or
+  // one that did not answer at start) there is nobody to speak to, and the bridge's libraries are
+  // not worth loading.
+  if (!sessionBusAddress()) return;
   void* module = loadBridgeModule();
   if (module == nullptr) return;
   auto make =

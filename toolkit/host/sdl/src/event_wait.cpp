@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -24,8 +27,11 @@ namespace brindel::sdl {
 
 namespace {
 
-// What a signal handler may touch: a flag and a descriptor to write to.
-volatile std::sig_atomic_t quitSignalled = 0;
+// What a signal handler may touch: lock-free atomics, a descriptor to write to, a timer and
+// std::_Exit.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+std::atomic<bool> loopListening{false};
+std::atomic<bool> quitSignalled{false};
 std::atomic<int> signalWakeDescriptor{-1};
 
 void writeWake(int descriptor) {
@@ -38,18 +44,46 @@ void writeWake(int descriptor) {
 #endif
 }
 
+constexpr int quitSignals[] = {SIGTERM, SIGINT};
+
+#ifndef _WIN32
+// Armed by the first quit signal, never pushed back by later ones.
+timer_t exitDeadline;
+
+extern "C" void onExitOverdue(int) {
+  static constexpr char note[] =
+      "brindel-demo: ending without finishing the exit: the display server or a bus stopped "
+      "answering\n";
+  (void)!write(STDERR_FILENO, note, sizeof note - 1);
+  std::_Exit(0);
+}
+
+void startExitDeadline() {
+  using namespace std::chrono;
+  const auto allowance = duration_cast<nanoseconds>(QuitSignals::exitAllowance);
+  itimerspec once{};
+  once.it_value.tv_sec = static_cast<time_t>(duration_cast<seconds>(allowance).count());
+  once.it_value.tv_nsec = static_cast<long>((allowance % seconds{1}).count());
+  timer_settime(exitDeadline, 0, &once, nullptr);
+}
+#endif
+
 extern "C" void onQuitSignal(int) {
-  quitSignalled = 1;
+  if (!loopListening.load()) std::_Exit(0);
+#ifdef _WIN32
+  quitSignalled.store(true);
+#else
+  if (!quitSignalled.exchange(true)) startExitDeadline();
+#endif
   const int descriptor = signalWakeDescriptor.load();
   if (descriptor >= 0) writeWake(descriptor);
 }
-
-constexpr int quitSignals[] = {SIGTERM, SIGINT};
 
 }  // namespace
 
 #ifdef _WIN32
 QuitSignals::QuitSignals() {
+  loopListening.store(false);
   for (int s : quitSignals) std::signal(s, onQuitSignal);
 }
 QuitSignals::~QuitSignals() {
@@ -57,18 +91,33 @@ QuitSignals::~QuitSignals() {
 }
 #else
 QuitSignals::QuitSignals() {
+  loopListening.store(false);
+  struct sigaction overdue {};
+  overdue.sa_handler = onExitOverdue;
+  sigemptyset(&overdue.sa_mask);
+  sigaction(SIGALRM, &overdue, nullptr);
+  sigevent expiry{};
+  expiry.sigev_notify = SIGEV_SIGNAL;
+  expiry.sigev_signo = SIGALRM;
+  if (timer_create(CLOCK_MONOTONIC, &expiry, &exitDeadline) != 0)
+    exitWithError(std::string("cannot make the timer that bounds the exit: ") +
+                  std::strerror(errno));
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int s : quitSignals) sigaction(s, &action, nullptr);
 }
+// SIGALRM keeps its handler: a deadline that expired just now still ends the process with 0.
 QuitSignals::~QuitSignals() {
   for (int s : quitSignals) std::signal(s, SIG_DFL);
+  timer_delete(exitDeadline);
 }
 #endif
 
-bool QuitSignals::received() { return quitSignalled != 0; }
+void QuitSignals::listenInLoop() { loopListening.store(true); }
+
+bool QuitSignals::received() { return quitSignalled.load(); }
 
 // A pipe that wakes and signals write a byte into. Neither end blocks where that can be asked
 // (not on Windows): the writer must not, and the reader drains it.

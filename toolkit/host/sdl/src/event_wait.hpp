@@ -30,14 +30,26 @@ class WaitSource {
 };
 #endif
 
-// While alive, SIGTERM and SIGINT ask the program to end cleanly, as closing its window does,
-// instead of killing it; made before anything else so that no moment is left uncovered.
+// While alive, SIGTERM and SIGINT end the program with status 0 within a second, whatever it is
+// doing; made before anything else so that no moment is left uncovered, and ended once the
+// orderly exit is done.
+//  - Until the loop listens, a signal ends the process at once: nothing made before then needs
+//    undoing (the display server frees a departed client's window), and a start-up blocked on a
+//    display server or a bus would never come to ask.
+//  - Once it listens, a signal asks the loop to end cleanly, as closing the window does. An exit
+//    that is not done `exitAllowance` after the signal, blocked on a display server or a bus that
+//    stopped answering, ends there with a note on stderr (not on Windows, where no one sends
+//    SIGTERM and Ctrl+C reaches only console programs).
 class QuitSignals {
  public:
+  static constexpr Milliseconds exitAllowance{500};
+
   QuitSignals();
   ~QuitSignals();
   QuitSignals(const QuitSignals&) = delete;
   QuitSignals& operator=(const QuitSignals&) = delete;
+  // From now on the loop hears of signals (received(), and a wake of its EventWait).
+  void listenInLoop();
   static bool received();
 };
 

@@ -14,6 +14,15 @@
 #include "sdl_window.hpp"
 #include "x11_desktop_scale.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "silent_peers.hpp"
+#endif
+
 namespace brindel {
 
 namespace {
@@ -112,6 +121,18 @@ bool exitAfterFirstFrame() {
   return exitEarly != nullptr && std::string(exitEarly) == "1";
 }
 
+#ifndef _WIN32
+// A program started with its standard streams closed hands their numbers to the next descriptors
+// it opens, such as the display's connection, and what it writes on stderr would go there.
+void openClosedStandardStreams() {
+  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    // The lowest free number: the ones below are open by now.
+    if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
+      open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+#endif
+
 // The loop that joins the platform to the toolkit's frame loop.
 class HostLoop {
  public:
@@ -178,7 +199,13 @@ class HostLoop {
 }  // namespace
 
 void start(DescriptionPtr root) {
+#ifndef _WIN32
+  openClosedStandardStreams();
+#endif
   QuitSignals quitSignals;
+#ifndef _WIN32
+  keepSdlFromSilentPeers();
+#endif
   initialiseSdl();
   std::string fontError;
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
@@ -193,6 +220,7 @@ void start(DescriptionPtr root) {
     desktop.watchWith(*wait);
     HostLoop host(loop, window, *wait, desktop);
     window.duringSizeMove([&host] { host.turn(); });
+    quitSignals.listenInLoop();
     host.run();
     window.duringSizeMove({});
   }

@@ -4,9 +4,26 @@ namespace brindel::sdl {
 
 namespace {
 
-// SDL reports touches as mouse events too, marked with a reserved mouse id.
-PointerEvent::Device deviceOf(Uint32 mouseId) {
-  return mouseId == SDL_TOUCH_MOUSEID ? PointerEvent::Device::touch : PointerEvent::Device::mouse;
+// SDL reports touches as mouse events too, marked with a reserved mouse id. SDL 2.26.5 has no
+// pen events of its own: a pen arrives as the mouse, with mouse id 0 (Windows' pen messages, X's
+// core pointer, Wayland's tablet tool), so no event from it is ever a pen's here.
+PointerEvent::Kind kindOf(Uint32 mouseId) {
+  return mouseId == SDL_TOUCH_MOUSEID ? PointerEvent::Kind::touch : PointerEvent::Kind::mouse;
+}
+
+// SDL's left button is the primary one: for a left-handed user, X maps the buttons before SDL
+// sees them, and Windows sends the left button's messages for the right one.
+PointerEvent::Button buttonOf(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT:
+      return PointerEvent::Button::primary;
+    case SDL_BUTTON_RIGHT:
+      return PointerEvent::Button::secondary;
+    case SDL_BUTTON_MIDDLE:
+      return PointerEvent::Button::middle;
+    default:
+      return PointerEvent::Button::other;
+  }
 }
 
 KeyEvent::Key keyOf(SDL_Keycode code) {
@@ -51,14 +68,13 @@ Input translate(const SDL_Event& event, double platformScale) {
     case SDL_MOUSEMOTION:
       return PointerEvent{PointerEvent::Phase::move,
                           logical(event.motion.x, event.motion.y, platformScale),
-                          deviceOf(event.motion.which)};
+                          kindOf(event.motion.which)};
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      // Material controls answer the primary button only.
-      if (event.button.button != SDL_BUTTON_LEFT) return {};
       return PointerEvent{
           event.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Phase::down : PointerEvent::Phase::up,
-          logical(event.button.x, event.button.y, platformScale), deviceOf(event.button.which)};
+          logical(event.button.x, event.button.y, platformScale), kindOf(event.button.which),
+          buttonOf(event.button.button)};
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       return KeyEvent{event.type == SDL_KEYDOWN ? KeyEvent::Phase::down : KeyEvent::Phase::up,

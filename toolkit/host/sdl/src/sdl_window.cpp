@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <brindel/image.hpp>
+#include <brindel/window_placement.hpp>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "x11_visual.hpp"
+
+#ifdef BRINDEL_WAYLAND
+#include "wayland_cursor_theme.hpp"
+#endif
 
 #ifdef BRINDEL_WINDOW_ICON
 namespace brindel::embedded {
@@ -34,6 +39,33 @@ double platformScaleOf(int display) {
   (void)display;
 #endif
   return 1.0;
+}
+
+// Where the first window's client area goes on the first display (see firstWindowPlacement);
+// where SDL cannot tell the display's work area, as wanted in its middle.
+Rect placementInWorkArea(Size wanted, EdgeInsets frame) {
+  SDL_Rect work;
+  if (SDL_GetDisplayUsableBounds(0, &work) != 0 || work.w <= 0 || work.h <= 0) {
+    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width, wanted.height};
+  }
+  return firstWindowPlacement(
+      wanted, {double(work.x), double(work.y), double(work.w), double(work.h)}, frame);
+}
+
+// Fits the window again, frame and all, where SDL knows the frame before the window is shown:
+// on Windows. On X11 the frame is known only once a window manager has framed the shown window,
+// so there the client area alone is fitted.
+void fitFrameInWorkArea(SDL_Window* window, Size wanted) {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  const EdgeInsets frame{double(left), double(top), double(right), double(bottom)};
+  if (frame == EdgeInsets{}) return;
+  const Rect placed = placementInWorkArea(wanted, frame);
+  SDL_SetWindowSize(window, static_cast<int>(placed.width), static_cast<int>(placed.height));
+  SDL_SetWindowPosition(window, static_cast<int>(placed.left), static_cast<int>(placed.top));
 }
 
 // Gives the window the program's icon, which window managers and task bars show (on X11 SDL
@@ -71,6 +103,46 @@ void showIcon(SDL_Window* window) {
 #endif
 }
 
+// SDL's cursors for the program's, in the order of Window's: the arrow and the hand.
+constexpr std::array<SDL_SystemCursor, 2> systemCursorIds{SDL_SYSTEM_CURSOR_ARROW,
+                                                          SDL_SYSTEM_CURSOR_HAND};
+
+// Which of systemCursorIds the window can show. SDL_CreateSystemCursor fails only where the
+// platform's cursor cannot be made at all; SDL's Wayland driver makes any and fails later, when
+// one its theme lacks is shown.
+std::vector<bool> showableCursors(SDL_Window* window) {
+#ifdef BRINDEL_WAYLAND
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "wayland") {
+    return waylandThemeHasCursors(window, systemCursorIds);
+  }
+#else
+  (void)window;
+#endif
+  return std::vector<bool>(systemCursorIds.size(), true);
+}
+
+// The system's cursors for the window, null for each it cannot show; a note on stderr says why.
+std::array<SDL_Cursor*, 2> systemCursors(SDL_Window* window) {
+  const std::vector<bool> showable = showableCursors(window);
+  std::array<SDL_Cursor*, 2> cursors{};
+  for (std::size_t i = 0; i < cursors.size(); ++i) {
+    const char* what = systemCursorIds[i] == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow";
+    if (!showable[i]) {
+      std::cerr << "brindel-demo: the cursor theme has no " << what
+                << " cursor, so the window keeps its default one (installing a cursor theme, "
+                   "such as dmz-cursor-theme, brings it)\n";
+      continue;
+    }
+    cursors[i] = SDL_CreateSystemCursor(systemCursorIds[i]);
+    if (cursors[i] == nullptr) {
+      std::cerr << "brindel-demo: cannot make the " << what
+                << " cursor, so the window keeps its default one: " << SDL_GetError() << "\n";
+    }
+  }
+  return cursors;
+}
+
 }  // namespace
 
 void exitWithError(const std::string& what) {
@@ -94,11 +166,15 @@ Window::Window(std::optional<double> desktopScale)
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::string(driver) == "x11") chooseWindowVisual();
 #endif
-  window_ = SDL_CreateWindow(
-      "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(initialWidth * scale_),
-      static_cast<int>(initialHeight * scale_), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const Size wanted{std::floor(initialWidth * scale_), std::floor(initialHeight * scale_)};
+  const Rect placed = placementInWorkArea(wanted, EdgeInsets{});
+  window_ = SDL_CreateWindow("", static_cast<int>(placed.left), static_cast<int>(placed.top),
+                             static_cast<int>(placed.width), static_cast<int>(placed.height),
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
+  fitFrameInWorkArea(window_, wanted);
   showIcon(window_);
+  SDL_ShowWindow(window_);
   presenter_ = presenterFor(window_);
 #ifdef _WIN32
   hook_ =
@@ -107,7 +183,7 @@ Window::Window(std::optional<double> desktopScale)
 }
 
 Window::~Window() {
-  for (SDL_Cursor* c : cursors_) SDL_FreeCursor(c);
+  for (SDL_Cursor* c : cursors_.value_or(std::array<SDL_Cursor*, 2>{})) SDL_FreeCursor(c);
 #ifdef _WIN32
   hook_.reset();
 #endif
@@ -166,22 +242,15 @@ void Window::setTitle(const std::string& title) {
 
 void Window::present(const Frame& frame) { presenter_->present(frame); }
 
-// Cursors are looked up in the cursor theme, files and all, so each is loaded the first time it
-// is shown rather than before the first frame; until then the window shows the one it opened
-// with.
+// Cursors are looked up in the cursor theme, files and all, so they are loaded the first time
+// one is shown rather than before the first frame; until then the window shows the one it
+// opened with. One the theme lacks leaves the window's default cursor in its place.
 void Window::showCursor(Cursor cursor) {
   if (cursor == shownCursor_) return;
   shownCursor_ = cursor;
-  if (SDL_Cursor* c = loadedCursor(cursor)) SDL_SetCursor(c);
-}
-
-SDL_Cursor* Window::loadedCursor(Cursor cursor) {
-  SDL_Cursor*& c = cursors_[cursor == Cursor::hand ? 1 : 0];
-  if (c == nullptr) {
-    c = SDL_CreateSystemCursor(cursor == Cursor::hand ? SDL_SYSTEM_CURSOR_HAND
-                                                      : SDL_SYSTEM_CURSOR_ARROW);
-  }
-  return c;
+  if (!cursors_) cursors_ = systemCursors(window_);
+  SDL_Cursor* c = (*cursors_)[cursor == Cursor::hand ? 1 : 0];
+  SDL_SetCursor(c != nullptr ? c : SDL_GetDefaultCursor());
 }
 
 }  // namespace brindel::sdl

@@ -55,8 +55,6 @@ class Window {
   void showCursor(Cursor cursor);
 
  private:
-  SDL_Cursor* loadedCursor(Cursor cursor);
-
   double scale_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
@@ -64,7 +62,8 @@ class Window {
   std::unique_ptr<Win32WindowHook> hook_;
 #endif
   std::string title_;
-  std::array<SDL_Cursor*, 2> cursors_{};
+  // The arrow and the hand, loaded when one is first shown; null for one the window cannot show.
+  std::optional<std::array<SDL_Cursor*, 2>> cursors_;
   Cursor shownCursor_ = Cursor::arrow;
 };
 

@@ -155,8 +155,10 @@ class ArrangingBox : public Box {
   void paint(Canvas& canvas) const final { paintChildren(canvas); }
 };
 
-// Delivers pointer events to the boxes under the pointer: a press goes to the boxes hit and they
-// keep receiving that pointer until release (capture); moves also send hover enter and exit.
+// Delivers pointer events to the boxes under the pointer: a press of the primary button goes to
+// the boxes hit and they keep receiving that pointer until its release (capture); the other
+// buttons' presses and releases go to the boxes under the pointer and capture nothing; a mouse's
+// or a pen's moves also send hover enter and exit.
 // Boxes it has seen call forget() as they go, so it must outlive every box of its tree.
 class PointerRouter {
  public:
@@ -175,6 +177,7 @@ class PointerRouter {
  private:
   std::vector<Box*> listenersAt(Box& root, Offset position);
   void hover(std::vector<Box*> now);
+  void deliver(const std::vector<Box*>& boxes, const PointerEvent& event);
 
  public:
   std::optional<Cursor> cursor() const;
@@ -184,7 +187,9 @@ class PointerRouter {
 
   std::vector<Box*> captured_;
   std::vector<Box*> hovered_;
+  std::vector<Box*> passing_;  // what another button's press or release is being handed to
   Offset lastPosition_;
+  PointerEvent::Kind lastKind_ = PointerEvent::Kind::mouse;
   bool pointerInside_ = false;
 };
 

@@ -8,11 +8,17 @@ namespace brindel {
 struct PointerEvent {
   // cancel: another box claimed this press (a long press won over a tap).
   enum class Phase { down, move, up, leave, cancel };
-  // A finger presses and lifts but never rests over anything, so it never hovers.
-  enum class Device { mouse, touch };
+  // What points. A finger presses and lifts but never rests over anything, so it never hovers,
+  // and one held down is asking for more than a tap (a long press). A mouse or a pen hovers,
+  // and its user may hold a press as long as they like while aiming: it is still a press.
+  enum class Kind { mouse, touch, pen };
+  // Hosts pass every button on; each control decides which it answers. A finger or a pen's tip
+  // presses the primary one.
+  enum class Button { primary, secondary, middle, other };
   Phase phase = Phase::move;
   Offset position;  // logical px from the window's top left
-  Device device = Device::mouse;
+  Kind kind = Kind::mouse;
+  Button button = Button::primary;  // the one that went down or up; primary for other phases
 };
 
 struct KeyEvent {

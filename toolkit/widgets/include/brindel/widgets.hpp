@@ -178,10 +178,12 @@ class Surface final : public BoxDescription {
   Options options_;
 };
 
-// Raw pointer input over its child. A release reports whether it happened over the child, so
-// that a press dragged off and released elsewhere can be told apart from a tap. With a long-press
-// handler, a press held for longPressDelay is taken as a long press: other areas under the
-// pointer get their press cancelled, and its release reports `cancelled` here too.
+// Raw pointer input over its child, from the primary button only (a mouse's primary button, a
+// finger, a pen's tip). A release reports whether it happened over the child, so that a press
+// dragged off and released elsewhere can be told apart from a tap. With a long-press handler, a
+// finger held for longPressDelay is taken as a long press: other areas under the pointer get
+// their press cancelled, and its release reports `cancelled` here too. A long press is a touch
+// gesture: a mouse's or a pen's press is a press however long it is held.
 class PointerArea final : public BoxDescription {
  public:
   enum class Release { inside, outside, cancelled };

@@ -35,11 +35,13 @@ class HeadlessHost {
 
   // Input, each followed by a pump, as if the host's loop ran once.
   void pointer(PointerEvent::Phase phase, Offset at,
-               PointerEvent::Device device = PointerEvent::Device::mouse);
+               PointerEvent::Kind kind = PointerEvent::Kind::mouse,
+               PointerEvent::Button button = PointerEvent::Button::primary);
   void tap(Offset at);
   void hover(Offset at);
-  // A finger held down for the long-press delay, then lifted.
-  void longPress(Offset at);
+  // A press held down for `held`, as the clock runs, then released where it went down.
+  void hold(Offset at, Milliseconds held, PointerEvent::Kind kind = PointerEvent::Kind::mouse,
+            PointerEvent::Button button = PointerEvent::Button::primary);
   void leaveWindow();
   void key(KeyEvent::Phase phase, KeyEvent::Key key, bool shift = false, bool repeat = false);
   // A key pressed and released.
