@@ -1,6 +1,8 @@
-// The SDL host's wait, on each way of waiting: SDL's own (the dummy driver stands in for every
-// driver the host knows no descriptor for) and the X connection's (under Xvfb). A sleep that
-// should end early is given a long limit, so that a fault shows as a slow test, not a hang.
+// The SDL host's wait, on each way of waiting: on the wakes alone (the dummy and offscreen
+// drivers, which bring no input of their own) and on the X connection (under Xvfb). SDL's own
+// wait, for Windows and SDL's Wayland driver, is exercised by the Wine and Wayland window tests. A
+// sleep that should end early is given a long limit, so that a fault shows as a slow test, not a
+// hang.
 #include "event_wait.hpp"
 
 #include <gtest/gtest.h>
@@ -204,7 +206,8 @@ TEST(QuitSignalsTest, AnExitThatCannotFinishEndsAfterTheAllowanceWithStatusZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOfWaiting, Waits,
-                         ::testing::Values(Way{"dummy", false}, Way{"x11", true}),
+                         ::testing::Values(Way{"dummy", false}, Way{"offscreen", false},
+                                           Way{"x11", true}),
                          [](const auto& info) { return std::string(info.param.driver); });
 
 }  // namespace

@@ -183,7 +183,7 @@ void FrameLoop::fitImage(Rect window) {
   if (sameDensity && image_.width() == target.width && image_.height() == target.height) return;
   const Rect kept{0, 0, std::floor(image_.width() / devicePixelRatio_),
                   std::floor(image_.height() / devicePixelRatio_)};
-  image_.resize(target.width, target.height);
+  const bool whole = image_.resize(target.width, target.height);
   paintedRatio_ = devicePixelRatio_;
   if (!sameDensity) {
     damageTracker_.add(window);
@@ -198,6 +198,12 @@ void FrameLoop::fitImage(Rect window) {
               << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
               << target.width << "x" << target.height << " pixels at the top left\n";
     warnedTooLarge_ = true;
+  }
+  if (!whole && !warnedNoMemory_) {
+    std::cerr << "brindel: no memory for the window's " << target.width << "x" << target.height
+              << " pixels; drawing " << image_.width() << "x" << image_.height()
+              << " of them at the top left while memory is short\n";
+    warnedNoMemory_ = true;
   }
 }
 

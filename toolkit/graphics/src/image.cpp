@@ -34,17 +34,24 @@ int withRoomToSpare(int side) { return std::min(maxSide, side + side / 2); }
 
 }  // namespace
 
-void Image::resize(int width, int height) {
-  if (width == width_ && height == height_) return;
+bool Image::resize(int width, int height) {
+  if (width == width_ && height == height_) return true;
   const long needed = static_cast<long>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
   const bool fits = width >= 0 && height >= 0 && needed <= stride_ && height <= rows_;
   const bool wasteful = needed * height * 4 <= static_cast<long>(stride_) * rows_ && rows_ > 0;
   if (fits && !wasteful) {
     width_ = width;
     height_ = height;
-    return;
+    return true;
   }
   Image moved(withRoomToSpare(width), withRoomToSpare(height));
+  // Short of memory, the size alone may still be had.
+  if (moved.data() == nullptr) moved = Image(std::min(width, maxSide), std::min(height, maxSide));
+  if (moved.data() == nullptr && width > 0 && height > 0) {
+    width_ = std::min(width, stride_ / 4);
+    height_ = std::min(height, rows_);
+    return false;
+  }
   const int keptRows = std::min(height, height_);
   const auto keptBytes = static_cast<std::size_t>(std::min(width, width_)) * 4;
   for (int y = 0; y < keptRows && moved.data() != nullptr; ++y) {
@@ -56,6 +63,7 @@ void Image::resize(int width, int height) {
     moved.height_ = std::clamp(height, 0, moved.height_);
   }
   *this = std::move(moved);
+  return true;
 }
 
 namespace {

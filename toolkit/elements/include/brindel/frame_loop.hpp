@@ -118,6 +118,7 @@ class FrameLoop {
   // The density the image's pixels were painted at; none before the first frame.
   std::optional<double> paintedRatio_;
   bool warnedTooLarge_ = false;
+  bool warnedNoMemory_ = false;
   bool flashRepaints_;
   std::optional<Milliseconds> lastFrame_;
   BuildOwner builds_;

@@ -24,7 +24,9 @@ class Image {
   // that come into it hold whatever the storage held, to be painted over. The storage grows only
   // when it must, and then with room to spare, so that a frame following a window dragged larger
   // is not copied at every step; it is given back when the image falls to a quarter of it.
-  void resize(int width, int height);
+  // Short of memory, it grows by exactly what the size needs; where even that cannot be had, it
+  // takes as much of the size as its storage holds (its top left) and returns false.
+  [[nodiscard]] bool resize(int width, int height);
 
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;

@@ -1,5 +1,6 @@
 #include "event_wait.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "sdl_window.hpp"
@@ -176,9 +178,9 @@ void EventWait::drainWakes() const {
 namespace {
 
 // SDL's own wait, where the host knows no descriptor for the display: Windows, and SDL's drivers
-// other than X11. A thread reads the wakes and turns each into an SDL event, which ends SDL's
-// wait. Sources are not watched here: on Windows, what a source would bring (a screen reader's
-// requests) comes as window messages, which SDL's wait dispatches.
+// other than X11, dummy and offscreen. A thread reads the wakes and turns each into an SDL event,
+// which ends SDL's wait. Sources are not watched here: on Windows, what a source would bring (a
+// screen reader's requests) comes as window messages, which SDL's wait dispatches.
 class SdlWait final : public EventWait {
  public:
   SdlWait() : wakeEvent_(SDL_RegisterEvents(1)), reader_([this] { forwardWakes(); }) {}
@@ -228,10 +230,38 @@ class SdlWait final : public EventWait {
   std::thread reader_;
 };
 
+#ifndef _WIN32
+// SDL's dummy and offscreen drivers bring no input of their own, and SDL 2.26.5 has no way to
+// wait for them: SDL_WaitEventTimeout, finding no WaitEventTimeout in the driver, pumps and sleeps
+// a millisecond in turn (src/events/SDL_events.c), some 850 wake-ups a second while idle. Only a
+// wake, a signal or the limit can end a sleep there, so the host sleeps on the wakes itself;
+// tests/e2e/unusual_setups_test.sh counts the idle program's wake-ups under both drivers.
+class QuietDriverWait final : public EventWait {
+ public:
+  void sleep(std::optional<Milliseconds> limit) override {
+    // Creating the window, for one, queues events without any input.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) limit = Milliseconds{0};
+    pollfd wakes{wakeDescriptor(), POLLIN, 0};
+    const int timeout = limit ? static_cast<int>(std::max<long long>(0, limit->count())) : -1;
+    if (poll(&wakes, 1, timeout) > 0) drainWakes();
+    SDL_PumpEvents();
+  }
+  // As in SDL's own wait: the sources there are (X11's desktop scale, the screen reader bridge's
+  // bus) have no use without a display.
+  bool add(WaitSource&) override { return false; }
+  void remove(WaitSource&) override {}
+};
+
+bool bringsNoInput(const char* driver) {
+  return driver != nullptr &&
+         (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen");
+}
+#endif
+
 }  // namespace
 
 void EventWait::Wakes::exitWithWaitError() {
-  exitWithError("cannot make the event loop's wake-up pipe");
+  exitWithError(std::string("cannot make the event loop's wake-up pipe: ") + std::strerror(errno));
 }
 
 std::unique_ptr<EventWait> EventWait::forWindow(SDL_Window* window) {
@@ -239,6 +269,9 @@ std::unique_ptr<EventWait> EventWait::forWindow(SDL_Window* window) {
   if (std::unique_ptr<EventWait> x11 = connectionWaitFor(window)) return x11;
 #else
   (void)window;
+#endif
+#ifndef _WIN32
+  if (bringsNoInput(SDL_GetCurrentVideoDriver())) return std::make_unique<QuietDriverWait>();
 #endif
   return std::make_unique<SdlWait>();
 }

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "accessibility.hpp"
+#include "display_problem.hpp"
 #include "event_wait.hpp"
 #include "sdl_input.hpp"
 #include "sdl_window.hpp"
@@ -40,8 +41,8 @@ void refuseInvisibleDrivers() {
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
   if (invisible && (requested == nullptr || driver != requested)) {
-    exitWithError("cannot open a window: no display is available (only SDL's '" + driver +
-                  "' driver started; is DISPLAY set?)");
+    exitWithError("cannot open a window: " +
+                  whyNoDisplay().value_or("SDL started only its '" + driver + "' driver"));
   }
 }
 
@@ -62,7 +63,8 @@ void initialiseSdl() {
   // the desktop's shadows, transparency and tear-free drawing stay.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    exitWithError(std::string("cannot open a window (is a display available?): ") + SDL_GetError());
+    const std::string sdlReason = SDL_GetError();
+    exitWithError("cannot open a window: " + whyNoDisplay().value_or(sdlReason));
   }
   refuseInvisibleDrivers();
 }

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "x11_visual.hpp"
+
 #ifdef BRINDEL_WAYLAND
 #include "wayland_cursor_theme.hpp"
 #endif
@@ -160,6 +162,10 @@ void exitWithError(const std::string& what) {
 
 Window::Window(std::optional<double> desktopScale)
     : scale_(desktopScale.value_or(platformScaleOf(0))) {
+#ifdef BRINDEL_X11
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::string(driver) == "x11") chooseWindowVisual();
+#endif
   const Size wanted{std::floor(initialWidth * scale_), std::floor(initialHeight * scale_)};
   const Rect placed = placementInWorkArea(wanted, EdgeInsets{});
   window_ = SDL_CreateWindow("", static_cast<int>(placed.left), static_cast<int>(placed.top),

@@ -87,13 +87,14 @@ class DibSectionPresenter final : public Presenter {
   }
 
  private:
-  // A new section where the frame does not fit or leaves most of it unused; false if Windows
-  // will not make one.
+  // A new section where the frame does not fit or leaves most of it unused, of the frame's size
+  // alone where memory is short; false if Windows will not make one.
   bool makeRoomFor(const Image& frame) {
     const Room room = roomFor(frame, dib_ ? dib_->room() : Room{});
     if (dib_ && room == dib_->room()) return true;
     dib_.reset();
     dib_ = DibSection::create(room);
+    if (!dib_) dib_ = DibSection::create({frame.width(), frame.height()});
     holdsFrameBefore_ = false;
     return dib_ != nullptr;
   }

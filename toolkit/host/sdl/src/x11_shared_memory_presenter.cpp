@@ -146,18 +146,22 @@ class SharedMemoryPresenter final : public Presenter {
   }
 
  private:
-  // A new image where the frame does not fit or leaves most of it unused; false if the server
-  // will not share one any more.
+  // A new image where the frame does not fit or leaves most of it unused, of the frame's size
+  // alone where memory is short; false if the server will not share one any more, or no memory
+  // can be had for one.
   bool makeRoomFor(const Image& frame) {
     const Room room = roomFor(frame, image_->room());
     if (room == image_->room()) return true;
     image_.reset();
     image_ = SharedImage::create(display_, attributes_, room);
+    if (!image_)
+      image_ = SharedImage::create(display_, attributes_, {frame.width(), frame.height()});
     holdsFrameBefore_ = false;
     return image_ != nullptr;
   }
 
-  // From now on SDL's window surface presents, starting with the whole of this frame.
+  // From now on SDL's window surface presents, starting with the whole of this frame; it ends the
+  // program with SDL's reason if it cannot have one either.
   void handOver(const Frame& frame) {
     fallback_ = makeSurfacePresenter(sdlWindow_);
     presentWhole(*fallback_, frame);
