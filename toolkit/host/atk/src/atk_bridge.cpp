@@ -37,6 +37,10 @@ struct AtkBridge::State {
   guint lookupTimeout = 0;
   std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> snoopers;
   guint nextSnooper = 1;
+  // The last live region's change shown as a notification, alive until the next one: a screen
+  // reader reads it only after the event has reached it.
+  AtkObject* notification = nullptr;
+  guint activationIdle = 0;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -49,6 +53,12 @@ struct AtkBridge::State {
     const SemanticsNode* n = node(id);
     return n ? std::span(n->children) : std::span<const SemanticsId>{};
   }
+  // The object of the top-level node (the window) that a node is in.
+  AtkObject* windowOf(const SemanticsNode& n) {
+    const SemanticsNode* top = &n;
+    while (const SemanticsNode* up = node(top->parent)) top = up;
+    return object(top->id);
+  }
   void post(SemanticsId id, SemanticsAction action) {
     if (host.requests != nullptr) host.requests->post({id, action});
   }
@@ -59,6 +69,9 @@ struct AtkBridge::State {
   void notifyRemoved(const SemanticsTree& before, SemanticsId id);
   void notifyAdded(SemanticsId id);
   void notifyChange(const SemanticsTree* before, const SemanticsChange& change);
+  void notifyWindowsActive(bool active);
+  void bridgeListensForActivation();
+  void showNotification(AtkObject* window, const std::string& text);
 };
 
 }  // namespace brindel::atk
@@ -128,6 +141,18 @@ struct BrindelButtonNodeClass {
 static void brindel_button_node_action_init(AtkActionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(BrindelButtonNode, brindel_button_node, brindel_node_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, brindel_button_node_action_init))
+
+// A live region's change, presented to screen readers that speak no announcement: a notification
+// shown. It is nobody's child, so that reviewing the window does not read it as one more line.
+struct BrindelNotification {
+  AtkObject parent;
+  AtkObject* window;
+  gchar* text;
+};
+struct BrindelNotificationClass {
+  AtkObjectClass parent;
+};
+G_DEFINE_TYPE(BrindelNotification, brindel_notification, ATK_TYPE_OBJECT)
 
 }  // extern "C"
 
@@ -375,6 +400,25 @@ gboolean actionDo(AtkAction* action, gint index) {
   return TRUE;
 }
 
+// --- a notification
+
+BrindelNotification* asNotification(gpointer object) {
+  return reinterpret_cast<BrindelNotification*>(object);
+}
+
+const gchar* notificationName(AtkObject* object) { return asNotification(object)->text; }
+
+AtkRole notificationRole(AtkObject*) { return ATK_ROLE_NOTIFICATION; }
+
+AtkObject* notificationParent(AtkObject* object) { return asNotification(object)->window; }
+
+AtkStateSet* notificationStates(AtkObject*) {
+  AtkStateSet* states = atk_state_set_new();
+  atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+  atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  return states;
+}
+
 // --- the util class: what ATK's bridge asks of the toolkit as a whole
 
 AtkObject* utilRoot() { return brindel::atk::active ? brindel::atk::active->application : nullptr; }
@@ -392,8 +436,27 @@ void utilRemoveKeyListener(guint id) {
   if (brindel::atk::active != nullptr) brindel::atk::active->snoopers.erase(id);
 }
 
+// ATK's own way of hooking the signals its bridge turns into events.
+using AddGlobalEventListener = guint (*)(GSignalEmissionHook listener, const gchar* eventType);
+AddGlobalEventListener atkAddGlobalEventListener = nullptr;
+
+// ATK's bridge (at-spi2-atk 2.46, Debian 12) hooks ATK's signals only once the registry has
+// listed a screen reader that listens, a moment after the bridge started; what is emitted before
+// reaches nobody. Its hook on a window's activation is the sign that it now listens.
+guint utilAddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
+  const guint id = atkAddGlobalEventListener(listener, eventType);
+  if (id != 0 && brindel::atk::active != nullptr &&
+      g_strcmp0(eventType, "Atk:AtkWindow:activate") == 0)
+    brindel::atk::active->bridgeListensForActivation();
+  return id;
+}
+
 void installUtil() {
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+  if (util->add_global_event_listener != utilAddGlobalEventListener) {
+    atkAddGlobalEventListener = util->add_global_event_listener;
+    util->add_global_event_listener = utilAddGlobalEventListener;
+  }
   util->get_root = utilRoot;
   util->get_toolkit_name = utilToolkitName;
   util->get_toolkit_version = utilToolkitVersion;
@@ -419,6 +482,25 @@ static void brindel_application_class_init(BrindelApplicationClass* klass) {
   object->get_n_children = applicationChildCount;
   object->ref_child = applicationChild;
   object->get_name = applicationName;
+}
+
+static void brindel_notification_init(BrindelNotification* notification) {
+  notification->window = nullptr;
+  notification->text = nullptr;
+}
+static void brindel_notification_finalize(GObject* object) {
+  BrindelNotification* notification = asNotification(object);
+  g_free(notification->text);
+  if (notification->window != nullptr) g_object_unref(notification->window);
+  G_OBJECT_CLASS(brindel_notification_parent_class)->finalize(object);
+}
+static void brindel_notification_class_init(BrindelNotificationClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = brindel_notification_finalize;
+  AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
+  object->get_name = notificationName;
+  object->get_role = notificationRole;
+  object->get_parent = notificationParent;
+  object->ref_state_set = notificationStates;
 }
 
 static void brindel_node_init(BrindelNode* node) {
@@ -489,6 +571,8 @@ AtkBridge::State::~State() {
   stopLookingUp();
   g_object_unref(lookup);
   if (started) atk_bridge_adaptor_cleanup();
+  if (notification != nullptr) g_object_unref(notification);
+  if (activationIdle != 0) g_source_remove(activationIdle);
   for (auto& [id, object] : objects) g_object_unref(object);
   if (application != nullptr) g_object_unref(application);
   if (active == this) active = nullptr;
@@ -575,8 +659,13 @@ void AtkBridge::update(const SemanticsUpdate& update) {
   State& s = *state_;
   const std::shared_ptr<const SemanticsTree> before = std::exchange(s.tree, update.tree);
   if (!s.started) return;
-  // Clients learn of the first tree by asking; events are for what changes after.
-  if (before == nullptr) return;
+  // Clients learn of the first tree by asking; events are for what changes after. A window that
+  // had focus before the bridge started was never said to be active, and a screen reader that
+  // is not told so presents nothing of it until the user moves.
+  if (before == nullptr) {
+    if (s.windowFocused) s.notifyWindowsActive(true);
+    return;
+  }
   for (SemanticsId id : update.removed) s.notifyRemoved(*before, id);
   for (SemanticsId id : update.added) s.notifyAdded(id);
   for (const SemanticsChange& change : update.changed) s.notifyChange(before.get(), change);
@@ -632,8 +721,10 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
                             static_cast<gint>(g_utf8_strlen(newText.c_str(), -1)), newText.c_str());
     }
     g_object_notify(G_OBJECT(obj), "accessible-name");
-    if (n->liveRegion == LiveRegion::polite)
+    if (n->liveRegion == LiveRegion::polite) {
       g_signal_emit_by_name(obj, "announcement", textOf(*n).c_str());
+      showNotification(windowOf(*n), textOf(*n));
+    }
   }
   if (change.properties.contains(SemanticsProperty::focused))
     atk_object_notify_state_change(obj, ATK_STATE_FOCUSED, n->focused);
@@ -648,16 +739,48 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
   }
 }
 
+// Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks
+// neither it nor a label's text change outside a web document) speak a notification that is
+// shown, whatever has focus, and keep it in their history of notifications. A description
+// changed on the focused object would be spoken too, but only there, and it would stay the
+// object's description, read again with the object itself.
+void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
+  auto* shown = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
+  asNotification(shown)->window = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
+  asNotification(shown)->text = g_strdup(text.c_str());
+  atk_object_notify_state_change(shown, ATK_STATE_SHOWING, TRUE);
+  if (notification != nullptr) g_object_unref(notification);
+  notification = shown;
+}
+
+void AtkBridge::State::notifyWindowsActive(bool active) {
+  for (SemanticsId id : tree->roots()) {
+    AtkObject* window = object(id);
+    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, active);
+    g_signal_emit_by_name(window, active ? "activate" : "deactivate");
+  }
+}
+
+// After the bridge's other hooks, which it adds in the same turn, are in place too.
+void AtkBridge::State::bridgeListensForActivation() {
+  if (activationIdle != 0) return;
+  activationIdle = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* state = static_cast<State*>(data);
+        state->activationIdle = 0;
+        if (state->started && state->windowFocused && state->tree != nullptr)
+          state->notifyWindowsActive(true);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void AtkBridge::windowFocused(bool focused) {
   State& s = *state_;
   if (s.windowFocused == focused) return;
   s.windowFocused = focused;
   if (!s.started || s.tree == nullptr) return;
-  for (SemanticsId id : s.tree->roots()) {
-    AtkObject* window = s.object(id);
-    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, focused);
-    g_signal_emit_by_name(window, focused ? "activate" : "deactivate");
-  }
+  s.notifyWindowsActive(focused);
 }
 
 bool AtkBridge::snoop(const SnoopedKey& key) {
