@@ -104,7 +104,8 @@ for count in 1 2 3; do
   sleep 1
   xdotool key space
   expect_heard "space" "Space's echo, press $count"
-  expect_heard "notification $count" "press $count"
+  expect_heard "notification" "press $count"
+  expect_heard "$count" "press $count's count"
 done
 
 # The desktop layout's where-am-I, flat review's current line (the keypad's 8), then the lines

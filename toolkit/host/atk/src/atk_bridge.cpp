@@ -143,11 +143,14 @@ G_DEFINE_TYPE_WITH_CODE(BrindelButtonNode, brindel_button_node, brindel_node_get
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, brindel_button_node_action_init))
 
 // A live region's change, presented to screen readers that speak no announcement: a notification
-// shown. It is nobody's child, so that reviewing the window does not read it as one more line.
+// shown, holding a label with the text. The notification is nobody's child, so that reviewing the
+// window does not read it as one more line.
 struct BrindelNotification {
   AtkObject parent;
-  AtkObject* window;
-  gchar* text;
+  AtkRole role;      // the notification, or its label
+  AtkObject* above;  // the window, owned; for the label, the notification, which owns the label
+  AtkObject* label;  // the notification's one child
+  gchar* text;       // the label's
 };
 struct BrindelNotificationClass {
   AtkObjectClass parent;
@@ -406,11 +409,30 @@ BrindelNotification* asNotification(gpointer object) {
   return reinterpret_cast<BrindelNotification*>(object);
 }
 
-const gchar* notificationName(AtkObject* object) { return asNotification(object)->text; }
+// The notification is named by nothing, the label by the text: a screen reader speaks the
+// notification with the labels in it, and keeps those labels' text in its history, except where
+// it repeats the notification's own name.
+const gchar* notificationName(AtkObject* object) {
+  const gchar* text = asNotification(object)->text;
+  return text != nullptr ? text : "";
+}
 
-AtkRole notificationRole(AtkObject*) { return ATK_ROLE_NOTIFICATION; }
+AtkRole notificationRole(AtkObject* object) { return asNotification(object)->role; }
 
-AtkObject* notificationParent(AtkObject* object) { return asNotification(object)->window; }
+AtkObject* notificationParent(AtkObject* object) { return asNotification(object)->above; }
+
+gint notificationChildCount(AtkObject* object) {
+  return asNotification(object)->label != nullptr ? 1 : 0;
+}
+
+AtkObject* notificationChild(AtkObject* object, gint index) {
+  AtkObject* label = asNotification(object)->label;
+  return index == 0 && label != nullptr ? static_cast<AtkObject*>(g_object_ref(label)) : nullptr;
+}
+
+gint notificationIndexInParent(AtkObject* object) {
+  return asNotification(object)->role == ATK_ROLE_LABEL ? 0 : -1;
+}
 
 AtkStateSet* notificationStates(AtkObject*) {
   AtkStateSet* states = atk_state_set_new();
@@ -485,13 +507,17 @@ static void brindel_application_class_init(BrindelApplicationClass* klass) {
 }
 
 static void brindel_notification_init(BrindelNotification* notification) {
-  notification->window = nullptr;
+  notification->role = ATK_ROLE_NOTIFICATION;
+  notification->above = nullptr;
+  notification->label = nullptr;
   notification->text = nullptr;
 }
 static void brindel_notification_finalize(GObject* object) {
   BrindelNotification* notification = asNotification(object);
   g_free(notification->text);
-  if (notification->window != nullptr) g_object_unref(notification->window);
+  if (notification->label != nullptr) g_object_unref(notification->label);
+  if (notification->role == ATK_ROLE_NOTIFICATION && notification->above != nullptr)
+    g_object_unref(notification->above);
   G_OBJECT_CLASS(brindel_notification_parent_class)->finalize(object);
 }
 static void brindel_notification_class_init(BrindelNotificationClass* klass) {
@@ -500,6 +526,9 @@ static void brindel_notification_class_init(BrindelNotificationClass* klass) {
   object->get_name = notificationName;
   object->get_role = notificationRole;
   object->get_parent = notificationParent;
+  object->get_n_children = notificationChildCount;
+  object->ref_child = notificationChild;
+  object->get_index_in_parent = notificationIndexInParent;
   object->ref_state_set = notificationStates;
 }
 
@@ -746,8 +775,12 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
 // object's description, read again with the object itself.
 void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
   auto* shown = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
-  asNotification(shown)->window = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
-  asNotification(shown)->text = g_strdup(text.c_str());
+  asNotification(shown)->above = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
+  auto* label = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
+  asNotification(label)->role = ATK_ROLE_LABEL;
+  asNotification(label)->above = shown;
+  asNotification(label)->text = g_strdup(text.c_str());
+  asNotification(shown)->label = label;
   atk_object_notify_state_change(shown, ATK_STATE_SHOWING, TRUE);
   if (notification != nullptr) g_object_unref(notification);
   notification = shown;
