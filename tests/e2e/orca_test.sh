@@ -89,6 +89,8 @@ expect_heard() {
 }
 
 expect_heard "Screen reader on" "Orca started"
+grep -q "Module espeak-ng loaded" "$out/speech-dispatcher.log" ||
+  fail "speech-dispatcher has no espeak-ng: $(cat "$out/speech-dispatcher.log")"
 
 "$exe" >"$out/app.log" 2>&1 &
 app=$!
