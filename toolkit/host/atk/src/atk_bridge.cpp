@@ -475,7 +475,8 @@ guint utilAddGlobalEventListener(GSignalEmissionHook listener, const gchar* even
 
 void installUtil() {
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
-  if (util->add_global_event_listener != utilAddGlobalEventListener) {
+  if (util->add_global_event_listener != nullptr &&
+      util->add_global_event_listener != utilAddGlobalEventListener) {
     atkAddGlobalEventListener = util->add_global_event_listener;
     util->add_global_event_listener = utilAddGlobalEventListener;
   }
