@@ -8,7 +8,9 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 // The GObject types below are C, in the shape GObject's macros give them.
 namespace brindel::atk {
@@ -41,6 +43,14 @@ struct AtkBridge::State {
   // reader reads it only after the event has reached it.
   AtkObject* notification = nullptr;
   guint activationIdle = 0;
+  // The accessibility bus, kept from the look-up: its registry says which events each screen
+  // reader listens to, and tells when that changes.
+  GDBusConnection* registry = nullptr;
+  GCancellable* asking = g_cancellable_new();
+  std::vector<guint> registrySignals;
+  // Whether a screen reader that hears a notification shown does not hear announcements; assumed
+  // until the registry has answered.
+  bool announcementsMissed = true;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -64,8 +74,11 @@ struct AtkBridge::State {
   }
 
   void lookUpBus();
-  void startBridge();
+  void startBridge(GDBusConnection* bus);
   void stopLookingUp();
+  void watchListeners();
+  void askForListeners();
+  void listenersAnswered(GVariant* reply);
   void notifyRemoved(const SemanticsTree& before, SemanticsId id);
   void notifyAdded(SemanticsId id);
   void notifyChange(const SemanticsTree* before, const SemanticsChange& change);
@@ -600,6 +613,13 @@ AtkObject* AtkBridge::State::object(SemanticsId id) {
 AtkBridge::State::~State() {
   stopLookingUp();
   g_object_unref(lookup);
+  g_cancellable_cancel(asking);
+  g_object_unref(asking);
+  for (guint signal : registrySignals) g_dbus_connection_signal_unsubscribe(registry, signal);
+  if (registry != nullptr) {
+    g_dbus_connection_close(registry, nullptr, nullptr, nullptr);
+    g_object_unref(registry);
+  }
   if (started) atk_bridge_adaptor_cleanup();
   if (notification != nullptr) g_object_unref(notification);
   if (activationIdle != 0) g_source_remove(activationIdle);
@@ -651,9 +671,7 @@ void AtkBridge::State::lookUpBus() {
                     GDBusConnection* bus =
                         g_dbus_connection_new_for_address_finish(result, nullptr);
                     if (bus == nullptr) return;
-                    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
-                    g_object_unref(bus);
-                    static_cast<State*>(data)->startBridge();
+                    static_cast<State*>(data)->startBridge(bus);
                   },
                   state);
               g_variant_unref(reply);
@@ -664,9 +682,14 @@ void AtkBridge::State::lookUpBus() {
       this);
 }
 
-void AtkBridge::State::startBridge() {
+void AtkBridge::State::startBridge(GDBusConnection* bus) {
   stopLookingUp();
-  if (started) return;
+  if (started || registry != nullptr) {
+    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+    return;
+  }
+  registry = bus;
   active = this;
   installUtil();
   application = static_cast<AtkObject*>(g_object_new(brindel_application_get_type(), nullptr));
@@ -675,7 +698,79 @@ void AtkBridge::State::startBridge() {
   // Fails quietly, and leaves the program as it was, when the registry is not there.
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
   started = true;
+  watchListeners();
   if (host.ready) host.ready();
+}
+
+namespace {
+
+// Whether a listener registered for `registered` ("object:", "object:state-changed", ...) hears
+// `event`. Clients name events in either spelling ("state-changed" or "StateChanged").
+bool listensTo(std::string_view registered, std::string_view event) {
+  const auto plain = [](std::string_view name) {
+    std::string out;
+    for (char c : name)
+      if (c != '-') out += static_cast<char>(g_ascii_tolower(c));
+    while (!out.empty() && out.back() == ':') out.pop_back();
+    return out;
+  };
+  const std::string r = plain(registered);
+  const std::string e = plain(event);
+  return r.empty() || e == r || (e.starts_with(r) && e[r.size()] == ':');
+}
+
+}  // namespace
+
+void AtkBridge::State::watchListeners() {
+  for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
+    registrySignals.push_back(g_dbus_connection_signal_subscribe(
+        registry, "org.a11y.atspi.Registry", "org.a11y.atspi.Registry", signal,
+        "/org/a11y/atspi/registry", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           gpointer data) { static_cast<State*>(data)->askForListeners(); },
+        this, nullptr));
+  askForListeners();
+}
+
+void AtkBridge::State::askForListeners() {
+  g_dbus_connection_call(
+      registry, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+      "GetRegisteredEvents", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, asking,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (reply == nullptr) return;
+        static_cast<State*>(data)->listenersAnswered(reply);
+        g_variant_unref(reply);
+      },
+      this);
+}
+
+// The registry lists (bus name, event) for every listener, in at-spi2-core 2.46 with the
+// properties each wants after them.
+void AtkBridge::State::listenersAnswered(GVariant* reply) {
+  struct Reader {
+    bool showing = false;
+    bool announcement = false;
+  };
+  std::map<std::string, Reader> readers;
+  GVariant* listeners = g_variant_get_child_value(reply, 0);
+  for (gsize i = 0; i < g_variant_n_children(listeners); ++i) {
+    GVariant* listener = g_variant_get_child_value(listeners, i);
+    const gchar* name = nullptr;
+    const gchar* event = nullptr;
+    if (g_variant_n_children(listener) >= 2) {
+      g_variant_get_child(listener, 0, "&s", &name);
+      g_variant_get_child(listener, 1, "&s", &event);
+      Reader& reader = readers[name];
+      reader.showing = reader.showing || listensTo(event, "object:state-changed:showing");
+      reader.announcement = reader.announcement || listensTo(event, "object:announcement");
+    }
+    g_variant_unref(listener);
+  }
+  g_variant_unref(listeners);
+  announcementsMissed = std::any_of(readers.begin(), readers.end(), [](const auto& reader) {
+    return reader.second.showing && !reader.second.announcement;
+  });
 }
 
 AtkBridge::AtkBridge(Host host) : state_(std::make_unique<State>(std::move(host))) {}
@@ -753,7 +848,7 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
     g_object_notify(G_OBJECT(obj), "accessible-name");
     if (n->liveRegion == LiveRegion::polite) {
       g_signal_emit_by_name(obj, "announcement", textOf(*n).c_str());
-      showNotification(windowOf(*n), textOf(*n));
+      if (announcementsMissed) showNotification(windowOf(*n), textOf(*n));
     }
   }
   if (change.properties.contains(SemanticsProperty::focused))
@@ -771,7 +866,9 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
 
 // Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks
 // neither it nor a label's text change outside a web document) speak a notification that is
-// shown, whatever has focus, and keep it in their history of notifications. A description
+// shown, whatever has focus, and keep it in their history of notifications; one is shown while
+// a screen reader listens to notifications but not to announcements, which would otherwise hear
+// the change twice. A description
 // changed on the focused object would be spoken too, but only there, and it would stay the
 // object's description, read again with the object itself.
 void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
