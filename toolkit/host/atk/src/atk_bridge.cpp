@@ -48,9 +48,9 @@ struct AtkBridge::State {
   GDBusConnection* registry = nullptr;
   GCancellable* asking = g_cancellable_new();
   std::vector<guint> registrySignals;
-  // Whether a screen reader that hears a notification shown does not hear announcements; assumed
-  // until the registry has answered.
-  bool announcementsMissed = true;
+  // Whether a screen reader that hears a notification shown does not hear announcements; not
+  // until the registry has said so.
+  bool announcementsMissed = false;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -83,7 +83,7 @@ struct AtkBridge::State {
   void notifyAdded(SemanticsId id);
   void notifyChange(const SemanticsTree* before, const SemanticsChange& change);
   void notifyWindowsActive(bool active);
-  void bridgeListensForActivation();
+  void screenReaderListens();
   void showNotification(AtkObject* window, const std::string& text);
 };
 
@@ -476,13 +476,14 @@ using AddGlobalEventListener = guint (*)(GSignalEmissionHook listener, const gch
 AddGlobalEventListener atkAddGlobalEventListener = nullptr;
 
 // ATK's bridge (at-spi2-atk 2.46, Debian 12) hooks ATK's signals only once the registry has
-// listed a screen reader that listens, a moment after the bridge started; what is emitted before
-// reaches nobody. Its hook on a window's activation is the sign that it now listens.
+// listed a screen reader that listens, a moment after the bridge started or when one comes;
+// what is emitted before reaches nobody. Its hook on a window's activation is the sign that a
+// screen reader now listens.
 guint utilAddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
   const guint id = atkAddGlobalEventListener(listener, eventType);
   if (id != 0 && brindel::atk::active != nullptr &&
       g_strcmp0(eventType, "Atk:AtkWindow:activate") == 0)
-    brindel::atk::active->bridgeListensForActivation();
+    brindel::atk::active->screenReaderListens();
   return id;
 }
 
@@ -698,7 +699,6 @@ void AtkBridge::State::startBridge(GDBusConnection* bus) {
   // Fails quietly, and leaves the program as it was, when the registry is not there.
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
   started = true;
-  watchListeners();
   if (host.ready) host.ready();
 }
 
@@ -722,6 +722,7 @@ bool listensTo(std::string_view registered, std::string_view event) {
 }  // namespace
 
 void AtkBridge::State::watchListeners() {
+  if (registry == nullptr) return;
   for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
     registrySignals.push_back(g_dbus_connection_signal_subscribe(
         registry, "org.a11y.atspi.Registry", "org.a11y.atspi.Registry", signal,
@@ -892,8 +893,11 @@ void AtkBridge::State::notifyWindowsActive(bool active) {
   }
 }
 
-// After the bridge's other hooks, which it adds in the same turn, are in place too.
-void AtkBridge::State::bridgeListensForActivation() {
+// The registry is asked which events screen readers listen to only from now, so that without
+// one it costs nothing. The window's activation is sent after the bridge's other hooks, which it
+// adds in the same turn, are in place too.
+void AtkBridge::State::screenReaderListens() {
+  if (registrySignals.empty()) watchListeners();
   if (activationIdle != 0) return;
   activationIdle = g_idle_add(
       [](gpointer data) -> gboolean {
