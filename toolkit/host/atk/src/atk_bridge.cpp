@@ -867,11 +867,10 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
 
 // Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks
 // neither it nor a label's text change outside a web document) speak a notification that is
-// shown, whatever has focus, and keep it in their history of notifications; one is shown while
-// a screen reader listens to notifications but not to announcements, which would otherwise hear
-// the change twice. A description
-// changed on the focused object would be spoken too, but only there, and it would stay the
-// object's description, read again with the object itself.
+// shown, whatever has focus, and keep its labels' text in their list of notifications. One is
+// shown only while such a screen reader listens, since one that hears announcements too would
+// hear the change twice. A description changed on the focused object would be spoken as well, but
+// only there, and it would stay the object's description, read again with the object itself.
 void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
   auto* shown = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
   asNotification(shown)->above = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
