@@ -110,6 +110,10 @@ for count in 1 2 3; do
   expect_heard "$count" "press $count's count"
 done
 
+saved=$(sed -n "s/^NOTIFICATION SAVED: '\(.*\)'\$/\1/p" "$transcript" | paste -sd , -)
+echo "Orca's list of notifications: '$saved'"
+[ "$saved" = "1,2,3" ] || missed+=("Orca's list of notifications: '1,2,3', not '$saved'")
+
 # The desktop layout's where-am-I, flat review's current line (the keypad's 8), then the lines
 # before it (its 7), named as the keys send them with Num Lock off.
 xdotool key KP_Enter
