@@ -122,8 +122,11 @@ def main():
     def heard(event):
         events.append((event.type, event.source.name if event.source else None,
                        str(event.any_data) if event.any_data is not None else ""))
+    # A client that hears announcements and also notifications shown: it must not be told of the
+    # count's change twice.
     kinds = ["object:text-changed", "object:property-change:accessible-name",
-             "object:announcement", "object:state-changed:focused"]
+             "object:announcement", "object:state-changed:focused",
+             "object:state-changed:showing"]
     for kind in kinds:
         pyatspi.Registry.registerEventListener(heard, kind)
 
@@ -139,8 +142,12 @@ def main():
                    for kind, text in wanted)
     if not pump_until(all_heard):
         fail("after the action the events were %s" % events)
+    pump_until(lambda: False, 0.5)
+    shown = [e for e in events if e[0].startswith("object:state-changed:showing")]
+    if shown:
+        fail("a client that hears announcements was also shown a notification: %s" % shown)
     print("action: the count reads '1'; heard text-changed delete and insert, the name's "
-          "change and an announcement")
+          "change and an announcement, and no notification")
 
     events.clear()
     if not button.queryComponent().grabFocus():

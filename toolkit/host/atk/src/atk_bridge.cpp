@@ -8,7 +8,9 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 // The GObject types below are C, in the shape GObject's macros give them.
 namespace brindel::atk {
@@ -37,6 +39,18 @@ struct AtkBridge::State {
   guint lookupTimeout = 0;
   std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> snoopers;
   guint nextSnooper = 1;
+  // The last live region's change shown as a notification, alive until the next one: a screen
+  // reader reads it only after the event has reached it.
+  AtkObject* notification = nullptr;
+  guint activationIdle = 0;
+  // The accessibility bus, kept from the look-up: its registry says which events each screen
+  // reader listens to, and tells when that changes.
+  GDBusConnection* registry = nullptr;
+  GCancellable* asking = g_cancellable_new();
+  std::vector<guint> registrySignals;
+  // Whether a screen reader that hears a notification shown does not hear announcements; not
+  // until the registry has said so.
+  bool announcementsMissed = false;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -49,16 +63,28 @@ struct AtkBridge::State {
     const SemanticsNode* n = node(id);
     return n ? std::span(n->children) : std::span<const SemanticsId>{};
   }
+  // The object of the top-level node (the window) that a node is in.
+  AtkObject* windowOf(const SemanticsNode& n) {
+    const SemanticsNode* top = &n;
+    while (const SemanticsNode* up = node(top->parent)) top = up;
+    return object(top->id);
+  }
   void post(SemanticsId id, SemanticsAction action) {
     if (host.requests != nullptr) host.requests->post({id, action});
   }
 
   void lookUpBus();
-  void startBridge();
+  void startBridge(GDBusConnection* bus);
   void stopLookingUp();
+  void watchListeners();
+  void askForListeners();
+  void listenersAnswered(GVariant* reply);
   void notifyRemoved(const SemanticsTree& before, SemanticsId id);
   void notifyAdded(SemanticsId id);
   void notifyChange(const SemanticsTree* before, const SemanticsChange& change);
+  void notifyWindowsActive(bool active);
+  void screenReaderListens();
+  void showNotification(AtkObject* window, const std::string& text);
 };
 
 }  // namespace brindel::atk
@@ -128,6 +154,21 @@ struct BrindelButtonNodeClass {
 static void brindel_button_node_action_init(AtkActionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(BrindelButtonNode, brindel_button_node, brindel_node_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, brindel_button_node_action_init))
+
+// A live region's change, presented to screen readers that speak no announcement: a notification
+// shown, holding a label with the text. The notification is nobody's child, so that reviewing the
+// window does not read it as one more line.
+struct BrindelNotification {
+  AtkObject parent;
+  AtkRole role;      // the notification, or its label
+  AtkObject* above;  // the window, owned; for the label, the notification, which owns the label
+  AtkObject* label;  // the notification's one child
+  gchar* text;       // the label's
+};
+struct BrindelNotificationClass {
+  AtkObjectClass parent;
+};
+G_DEFINE_TYPE(BrindelNotification, brindel_notification, ATK_TYPE_OBJECT)
 
 }  // extern "C"
 
@@ -375,6 +416,44 @@ gboolean actionDo(AtkAction* action, gint index) {
   return TRUE;
 }
 
+// --- a notification
+
+BrindelNotification* asNotification(gpointer object) {
+  return reinterpret_cast<BrindelNotification*>(object);
+}
+
+// The notification is named by nothing, the label by the text: a screen reader speaks the
+// notification with the labels in it, and keeps those labels' text in its history, except where
+// it repeats the notification's own name.
+const gchar* notificationName(AtkObject* object) {
+  const gchar* text = asNotification(object)->text;
+  return text != nullptr ? text : "";
+}
+
+AtkRole notificationRole(AtkObject* object) { return asNotification(object)->role; }
+
+AtkObject* notificationParent(AtkObject* object) { return asNotification(object)->above; }
+
+gint notificationChildCount(AtkObject* object) {
+  return asNotification(object)->label != nullptr ? 1 : 0;
+}
+
+AtkObject* notificationChild(AtkObject* object, gint index) {
+  AtkObject* label = asNotification(object)->label;
+  return index == 0 && label != nullptr ? static_cast<AtkObject*>(g_object_ref(label)) : nullptr;
+}
+
+gint notificationIndexInParent(AtkObject* object) {
+  return asNotification(object)->role == ATK_ROLE_LABEL ? 0 : -1;
+}
+
+AtkStateSet* notificationStates(AtkObject*) {
+  AtkStateSet* states = atk_state_set_new();
+  atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+  atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  return states;
+}
+
 // --- the util class: what ATK's bridge asks of the toolkit as a whole
 
 AtkObject* utilRoot() { return brindel::atk::active ? brindel::atk::active->application : nullptr; }
@@ -392,8 +471,29 @@ void utilRemoveKeyListener(guint id) {
   if (brindel::atk::active != nullptr) brindel::atk::active->snoopers.erase(id);
 }
 
+// ATK's own way of hooking the signals its bridge turns into events.
+using AddGlobalEventListener = guint (*)(GSignalEmissionHook listener, const gchar* eventType);
+AddGlobalEventListener atkAddGlobalEventListener = nullptr;
+
+// ATK's bridge (at-spi2-atk 2.46, Debian 12) hooks ATK's signals only once the registry has
+// listed a screen reader that listens, a moment after the bridge started or when one comes;
+// what is emitted before reaches nobody. Its hook on a window's activation is the sign that a
+// screen reader now listens.
+guint utilAddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
+  const guint id = atkAddGlobalEventListener(listener, eventType);
+  if (id != 0 && brindel::atk::active != nullptr &&
+      g_strcmp0(eventType, "Atk:AtkWindow:activate") == 0)
+    brindel::atk::active->screenReaderListens();
+  return id;
+}
+
 void installUtil() {
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+  if (util->add_global_event_listener != nullptr &&
+      util->add_global_event_listener != utilAddGlobalEventListener) {
+    atkAddGlobalEventListener = util->add_global_event_listener;
+    util->add_global_event_listener = utilAddGlobalEventListener;
+  }
   util->get_root = utilRoot;
   util->get_toolkit_name = utilToolkitName;
   util->get_toolkit_version = utilToolkitVersion;
@@ -419,6 +519,32 @@ static void brindel_application_class_init(BrindelApplicationClass* klass) {
   object->get_n_children = applicationChildCount;
   object->ref_child = applicationChild;
   object->get_name = applicationName;
+}
+
+static void brindel_notification_init(BrindelNotification* notification) {
+  notification->role = ATK_ROLE_NOTIFICATION;
+  notification->above = nullptr;
+  notification->label = nullptr;
+  notification->text = nullptr;
+}
+static void brindel_notification_finalize(GObject* object) {
+  BrindelNotification* notification = asNotification(object);
+  g_free(notification->text);
+  if (notification->label != nullptr) g_object_unref(notification->label);
+  if (notification->role == ATK_ROLE_NOTIFICATION && notification->above != nullptr)
+    g_object_unref(notification->above);
+  G_OBJECT_CLASS(brindel_notification_parent_class)->finalize(object);
+}
+static void brindel_notification_class_init(BrindelNotificationClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = brindel_notification_finalize;
+  AtkObjectClass* object = ATK_OBJECT_CLASS(klass);
+  object->get_name = notificationName;
+  object->get_role = notificationRole;
+  object->get_parent = notificationParent;
+  object->get_n_children = notificationChildCount;
+  object->ref_child = notificationChild;
+  object->get_index_in_parent = notificationIndexInParent;
+  object->ref_state_set = notificationStates;
 }
 
 static void brindel_node_init(BrindelNode* node) {
@@ -488,7 +614,16 @@ AtkObject* AtkBridge::State::object(SemanticsId id) {
 AtkBridge::State::~State() {
   stopLookingUp();
   g_object_unref(lookup);
+  g_cancellable_cancel(asking);
+  g_object_unref(asking);
+  for (guint signal : registrySignals) g_dbus_connection_signal_unsubscribe(registry, signal);
+  if (registry != nullptr) {
+    g_dbus_connection_close(registry, nullptr, nullptr, nullptr);
+    g_object_unref(registry);
+  }
   if (started) atk_bridge_adaptor_cleanup();
+  if (notification != nullptr) g_object_unref(notification);
+  if (activationIdle != 0) g_source_remove(activationIdle);
   for (auto& [id, object] : objects) g_object_unref(object);
   if (application != nullptr) g_object_unref(application);
   if (active == this) active = nullptr;
@@ -537,9 +672,7 @@ void AtkBridge::State::lookUpBus() {
                     GDBusConnection* bus =
                         g_dbus_connection_new_for_address_finish(result, nullptr);
                     if (bus == nullptr) return;
-                    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
-                    g_object_unref(bus);
-                    static_cast<State*>(data)->startBridge();
+                    static_cast<State*>(data)->startBridge(bus);
                   },
                   state);
               g_variant_unref(reply);
@@ -550,9 +683,14 @@ void AtkBridge::State::lookUpBus() {
       this);
 }
 
-void AtkBridge::State::startBridge() {
+void AtkBridge::State::startBridge(GDBusConnection* bus) {
   stopLookingUp();
-  if (started) return;
+  if (started || registry != nullptr) {
+    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+    return;
+  }
+  registry = bus;
   active = this;
   installUtil();
   application = static_cast<AtkObject*>(g_object_new(brindel_application_get_type(), nullptr));
@@ -562,6 +700,78 @@ void AtkBridge::State::startBridge() {
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
   started = true;
   if (host.ready) host.ready();
+}
+
+namespace {
+
+// Whether a listener registered for `registered` ("object:", "object:state-changed", ...) hears
+// `event`. Clients name events in either spelling ("state-changed" or "StateChanged").
+bool listensTo(std::string_view registered, std::string_view event) {
+  const auto plain = [](std::string_view name) {
+    std::string out;
+    for (char c : name)
+      if (c != '-') out += static_cast<char>(g_ascii_tolower(c));
+    while (!out.empty() && out.back() == ':') out.pop_back();
+    return out;
+  };
+  const std::string r = plain(registered);
+  const std::string e = plain(event);
+  return r.empty() || e == r || (e.starts_with(r) && e[r.size()] == ':');
+}
+
+}  // namespace
+
+void AtkBridge::State::watchListeners() {
+  if (registry == nullptr) return;
+  for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
+    registrySignals.push_back(g_dbus_connection_signal_subscribe(
+        registry, "org.a11y.atspi.Registry", "org.a11y.atspi.Registry", signal,
+        "/org/a11y/atspi/registry", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           gpointer data) { static_cast<State*>(data)->askForListeners(); },
+        this, nullptr));
+  askForListeners();
+}
+
+void AtkBridge::State::askForListeners() {
+  g_dbus_connection_call(
+      registry, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+      "GetRegisteredEvents", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, asking,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (reply == nullptr) return;
+        static_cast<State*>(data)->listenersAnswered(reply);
+        g_variant_unref(reply);
+      },
+      this);
+}
+
+// The registry lists (bus name, event) for every listener, in at-spi2-core 2.46 with the
+// properties each wants after them.
+void AtkBridge::State::listenersAnswered(GVariant* reply) {
+  struct Reader {
+    bool showing = false;
+    bool announcement = false;
+  };
+  std::map<std::string, Reader> readers;
+  GVariant* listeners = g_variant_get_child_value(reply, 0);
+  for (gsize i = 0; i < g_variant_n_children(listeners); ++i) {
+    GVariant* listener = g_variant_get_child_value(listeners, i);
+    const gchar* name = nullptr;
+    const gchar* event = nullptr;
+    if (g_variant_n_children(listener) >= 2) {
+      g_variant_get_child(listener, 0, "&s", &name);
+      g_variant_get_child(listener, 1, "&s", &event);
+      Reader& reader = readers[name];
+      reader.showing = reader.showing || listensTo(event, "object:state-changed:showing");
+      reader.announcement = reader.announcement || listensTo(event, "object:announcement");
+    }
+    g_variant_unref(listener);
+  }
+  g_variant_unref(listeners);
+  announcementsMissed = std::any_of(readers.begin(), readers.end(), [](const auto& reader) {
+    return reader.second.showing && !reader.second.announcement;
+  });
 }
 
 AtkBridge::AtkBridge(Host host) : state_(std::make_unique<State>(std::move(host))) {}
@@ -575,8 +785,13 @@ void AtkBridge::update(const SemanticsUpdate& update) {
   State& s = *state_;
   const std::shared_ptr<const SemanticsTree> before = std::exchange(s.tree, update.tree);
   if (!s.started) return;
-  // Clients learn of the first tree by asking; events are for what changes after.
-  if (before == nullptr) return;
+  // Clients learn of the first tree by asking; events are for what changes after. A window that
+  // had focus before the bridge started was never said to be active, and a screen reader that
+  // is not told so presents nothing of it until the user moves.
+  if (before == nullptr) {
+    if (s.windowFocused) s.notifyWindowsActive(true);
+    return;
+  }
   for (SemanticsId id : update.removed) s.notifyRemoved(*before, id);
   for (SemanticsId id : update.added) s.notifyAdded(id);
   for (const SemanticsChange& change : update.changed) s.notifyChange(before.get(), change);
@@ -632,8 +847,10 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
                             static_cast<gint>(g_utf8_strlen(newText.c_str(), -1)), newText.c_str());
     }
     g_object_notify(G_OBJECT(obj), "accessible-name");
-    if (n->liveRegion == LiveRegion::polite)
+    if (n->liveRegion == LiveRegion::polite) {
       g_signal_emit_by_name(obj, "announcement", textOf(*n).c_str());
+      if (announcementsMissed) showNotification(windowOf(*n), textOf(*n));
+    }
   }
   if (change.properties.contains(SemanticsProperty::focused))
     atk_object_notify_state_change(obj, ATK_STATE_FOCUSED, n->focused);
@@ -648,16 +865,56 @@ void AtkBridge::State::notifyChange(const SemanticsTree* before, const Semantics
   }
 }
 
+// Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks
+// neither it nor a label's text change outside a web document) speak a notification that is
+// shown, whatever has focus, and keep its labels' text in their list of notifications. One is
+// shown only while such a screen reader listens, since one that hears announcements too would
+// hear the change twice. A description changed on the focused object would be spoken as well, but
+// only there, and it would stay the object's description, read again with the object itself.
+void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
+  auto* shown = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
+  asNotification(shown)->above = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
+  auto* label = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
+  asNotification(label)->role = ATK_ROLE_LABEL;
+  asNotification(label)->above = shown;
+  asNotification(label)->text = g_strdup(text.c_str());
+  asNotification(shown)->label = label;
+  atk_object_notify_state_change(shown, ATK_STATE_SHOWING, TRUE);
+  if (notification != nullptr) g_object_unref(notification);
+  notification = shown;
+}
+
+void AtkBridge::State::notifyWindowsActive(bool active) {
+  for (SemanticsId id : tree->roots()) {
+    AtkObject* window = object(id);
+    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, active);
+    g_signal_emit_by_name(window, active ? "activate" : "deactivate");
+  }
+}
+
+// The registry is asked which events screen readers listen to only from now, so that without
+// one it costs nothing. The window's activation is sent after the bridge's other hooks, which it
+// adds in the same turn, are in place too.
+void AtkBridge::State::screenReaderListens() {
+  if (registrySignals.empty()) watchListeners();
+  if (activationIdle != 0) return;
+  activationIdle = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* state = static_cast<State*>(data);
+        state->activationIdle = 0;
+        if (state->started && state->windowFocused && state->tree != nullptr)
+          state->notifyWindowsActive(true);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void AtkBridge::windowFocused(bool focused) {
   State& s = *state_;
   if (s.windowFocused == focused) return;
   s.windowFocused = focused;
   if (!s.started || s.tree == nullptr) return;
-  for (SemanticsId id : s.tree->roots()) {
-    AtkObject* window = s.object(id);
-    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, focused);
-    g_signal_emit_by_name(window, focused ? "activate" : "deactivate");
-  }
+  s.notifyWindowsActive(focused);
 }
 
 bool AtkBridge::snoop(const SnoopedKey& key) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "accessibility_backend.hpp"
 #include "atk_bridge.hpp"
@@ -15,6 +17,17 @@
 namespace brindel::sdl {
 
 namespace {
+
+// What a screen reader echoes for a key: a printable ASCII character as typed, any other key
+// (Tab, Return, space, the arrows) by its X keysym's name, as GTK's bridge sends it. Orca speaks
+// the event's string, so "\t" would be heard as nothing; and XLookupString's other characters
+// are Latin-1, not the UTF-8 that D-Bus carries.
+std::string echoedKey(KeySym keysym, std::string_view typed) {
+  if (typed.size() == 1 && std::isgraph(static_cast<unsigned char>(typed[0])) != 0)
+    return std::string(typed);
+  const char* name = XKeysymToString(keysym);
+  return name != nullptr ? name : std::string(typed);
+}
 
 // GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
 // snoopers see the X key events before the toolkit does.
@@ -84,7 +97,8 @@ class AtkBackend final : public AccessibilityBackend {
          .keysym = static_cast<unsigned>(keysym),
          .keycode = key.keycode,
          .time = static_cast<unsigned>(key.time),
-         .text = std::string(text.data(), static_cast<std::size_t>(std::max(0, length)))});
+         .text = echoedKey(keysym, std::string_view(text.data(), static_cast<std::size_t>(
+                                                                     std::max(0, length))))});
   }
 
   AccessibilityHost host_;
