@@ -395,6 +395,7 @@ struct NonsenseSize {
   double drawnScale;
   int frameWidth;
   int frameHeight;
+  friend void PrintTo(const NonsenseSize& c, std::ostream* os) { *os << c.name; }
 };
 
 class CounterAppGivenNonsense : public ::testing::TestWithParam<NonsenseSize> {};
@@ -436,6 +437,7 @@ struct HugeWindow {
   double scale;
   int frameWidth;
   int frameHeight;
+  friend void PrintTo(const HugeWindow& c, std::ostream* os) { *os << c.name; }
 };
 
 class CounterAppHuge : public ::testing::TestWithParam<HugeWindow> {};
@@ -447,7 +449,8 @@ TEST_P(CounterAppHuge, IsDrawnClippedToItsTopLeft) {
   auto host = startApplication({800, 600}, c.scale);
   ::testing::internal::CaptureStderr();
   host->resize(c.size, c.scale);
-  host->resize({c.size.width, c.size.height - 1}, c.scale);
+  host->resize({c.size.width - 1, c.size.height}, c.scale);  // another frame size, as clipped
+  host->resize(c.size, c.scale);
   const std::string said = ::testing::internal::GetCapturedStderr();
   const Image& frame = host->frame();
   ASSERT_EQ(frame.width(), c.frameWidth);
