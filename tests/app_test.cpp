@@ -8,6 +8,8 @@
 #include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "app_under_test.hpp"
@@ -439,6 +441,92 @@ TEST(CounterAppTiny, TinyAndEmptyWindowsDrawWithoutFault) {
     EXPECT_EQ(host->frame().width(), static_cast<int>(s.width));
   }
 }
+
+// Nonsense from a platform becomes the nearest sensible size and scale: no size below nothing or
+// past a million logical px, a scale from a quarter to eight, and 1 where there is no number.
+struct NonsenseSize {
+  const char* name;
+  Size asked;
+  double askedScale;
+  Size drawn;
+  double drawnScale;
+  int frameWidth;
+  int frameHeight;
+  friend void PrintTo(const NonsenseSize& c, std::ostream* os) { *os << c.name; }
+};
+
+class CounterAppGivenNonsense : public ::testing::TestWithParam<NonsenseSize> {};
+
+TEST_P(CounterAppGivenNonsense, DrawsAtTheNearestSensibleSizeAndScale) {
+  const NonsenseSize& c = GetParam();
+  auto host = startApplication({300, 200});
+  ::testing::internal::CaptureStderr();  // a million px is too wide to draw whole, and says so
+  host->resize(c.asked, c.askedScale);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host->loop().logicalSize(), c.drawn);
+  EXPECT_EQ(host->loop().devicePixelRatio(), c.drawnScale);
+  EXPECT_EQ(host->frame().width(), c.frameWidth);
+  EXPECT_EQ(host->frame().height(), c.frameHeight);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CounterAppGivenNonsense,
+    ::testing::Values(NonsenseSize{"NegativeSize", {-5, -1e9}, 1, {0, 0}, 1, 0, 0},
+                      NonsenseSize{"NotANumberSize", {nan, 100}, 1, {0, 100}, 1, 0, 100},
+                      NonsenseSize{"InfiniteSize", {infinity, -infinity}, 1, {0, 0}, 1, 0, 0},
+                      NonsenseSize{"PastAMillion", {1e300, 30}, 1, {1e6, 30}, 1, 32767, 30},
+                      NonsenseSize{"ZeroScale", {200, 100}, 0, {200, 100}, 0.25, 50, 25},
+                      NonsenseSize{"NegativeScale", {200, 100}, -1, {200, 100}, 0.25, 50, 25},
+                      NonsenseSize{"NotANumberScale", {200, 100}, nan, {200, 100}, 1, 200, 100},
+                      NonsenseSize{"InfiniteScale", {200, 100}, infinity, {200, 100}, 1, 200, 100},
+                      NonsenseSize{"HundredfoldScale", {200, 100}, 100, {200, 100}, 8, 1600, 800}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window larger than a frame may be (32767 px a side, 64 Mi pixels in all) is drawn clipped to
+// its top left, as a window as wide but not as tall draws it there, and stderr says so once, not
+// at each frame.
+struct HugeWindow {
+  const char* name;
+  Size size;
+  double scale;
+  int frameWidth;
+  int frameHeight;
+  friend void PrintTo(const HugeWindow& c, std::ostream* os) { *os << c.name; }
+};
+
+class CounterAppHuge : public ::testing::TestWithParam<HugeWindow> {};
+
+TEST_P(CounterAppHuge, IsDrawnClippedToItsTopLeft) {
+  const HugeWindow& c = GetParam();
+  const PixelRect topLeft{0, 0, static_cast<int>(200 * c.scale), static_cast<int>(200 * c.scale)};
+  const Image expected = crop(startApplication({c.size.width, 600}, c.scale)->frame(), topLeft);
+  auto host = startApplication({800, 600}, c.scale);
+  ::testing::internal::CaptureStderr();
+  host->resize(c.size, c.scale);
+  host->resize({c.size.width - 1, c.size.height}, c.scale);  // another frame size, as clipped
+  host->resize(c.size, c.scale);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const Image& frame = host->frame();
+  ASSERT_EQ(frame.width(), c.frameWidth);
+  ASSERT_EQ(frame.height(), c.frameHeight);
+  const ImageDifference d = compareImages(crop(frame, topLeft), expected, 0);
+  EXPECT_EQ(d.differingPixels, 0) << "largest delta " << d.largestChannelDelta;
+  EXPECT_EQ(frame.pixel(c.frameWidth - 1, c.frameHeight - 1), frame.pixel(0, topLeft.bottom))
+      << "the page's background down to the frame's last pixel";
+  const std::string note = "is too large to draw whole";
+  ASSERT_NE(said.find(note), std::string::npos) << said;
+  EXPECT_EQ(said.find(note, said.find(note) + 1), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CounterAppHuge,
+    ::testing::Values(HugeWindow{"PastTheFramesPixels", {20000, 20000}, 1, 20000, 3355},
+                      HugeWindow{"PastThePixelsAtScale2", {10000, 6000}, 2, 20000, 3355},
+                      HugeWindow{"PastTheTallestSide", {300, 40000}, 1, 300, 32767}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The root composed again gives the same frame: same home screen, title and locales, and a
 // fresh theme equal to the first.

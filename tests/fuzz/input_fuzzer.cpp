@@ -1,7 +1,7 @@
 // Arbitrary input for the real application through the headless host: pointer, keys, window
-// sizes (0x0 to 32767x32767), scales (nonsense included) and a clock that jumps both ways. Besides
-// the sanitizers' own checks, the count on screen must equal the presses that completed, by a
-// model of what completes a press:
+// sizes (0x0 to 32767x32767 asked, at most 480 device px a side drawn), scales (nonsense
+// included) and a clock that jumps both ways. Besides the sanitizers' own checks, the count on
+// screen must equal the presses that completed, by a model of what completes a press:
 //  - pointer: a primary down over the button's circle, then a primary up over it, with no long
 //    press (a finger held for the long-press delay, which shows the tooltip instead) and no other
 //    primary down in between; other buttons press nothing;
@@ -9,6 +9,7 @@
 //    or a screen reader has given the button focus;
 //  - screen reader: a request to activate the button; requests to activate the count or a node
 //    that is not there do nothing.
+#include <algorithm>
 #include <brindel/widgets.hpp>
 #include <cmath>
 #include <cstdint>
@@ -41,7 +42,6 @@ class Bytes {
 
 constexpr Size sizes[] = {{0, 0},     {1, 1},       {72, 72},    {200, 150},
                           {800, 600}, {1920, 1080}, {100, 2000}, {3000, 20}};
-// Drawn clipped to a bounded image; rare, as each frame of it is slow to paint.
 constexpr Size largest{32767, 32767};
 constexpr double ratios[] = {1,
                              2,
@@ -53,6 +53,15 @@ constexpr double ratios[] = {1,
                              std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(),
                              100};
+
+// Frames of at most 480 device px a side keep an input to milliseconds. Larger windows, up to
+// those too large to draw whole, and nonsense sizes are for the application's unit tests.
+constexpr double largestSide = 480;
+
+Size fitted(Size window, double devicePixelRatio) {
+  const double most = std::floor(largestSide / devicePixelRatio);
+  return {std::min(window.width, most), std::min(window.height, most)};
+}
 
 struct Model {
   Size window{400, 300};  // small, so that frames paint quickly
@@ -95,6 +104,18 @@ SemanticsId countNode(HeadlessHost& host) {
   return 0;
 }
 
+// One text engine and drawing cache serve a thousand inputs in turn, as a window keeps them across
+// its frames: made afresh for each input, they took most of its time. What they keep decides how
+// fast a frame is drawn, never what it shows. Renewed now and then, so that making and dropping
+// them stays among what the fuzzer runs, and what they keep stays bounded.
+const DrawingResources& sharedDrawing() {
+  constexpr int inputsServed = 1000;
+  static std::optional<DrawingResources> shared;
+  static int served = 0;
+  if (served++ % inputsServed == 0) shared.emplace();
+  return *shared;
+}
+
 long long shownCount(const HeadlessHost& host) {
   for (const std::string& t : host.texts()) {
     if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-')) {
@@ -109,7 +130,7 @@ long long shownCount(const HeadlessHost& host) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
   Model model;
-  auto host = startApplication(model.window, 1);
+  auto host = startApplication(model.window, 1, sharedDrawing());
   while (!in.empty()) {
     const std::uint8_t opByte = in.byte();
     const int op = opByte % 10;
@@ -156,9 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       model.window = pick == 255  ? largest
                      : pick < 200 ? sizes[pick % std::size(sizes)]
                                   : Size{double(in.u16() % 2500), double(in.u16() % 2500)};
+      model.window = fitted(model.window, host->loop().devicePixelRatio());
       host->resize(model.window, host->loop().devicePixelRatio());
     } else if (op == 6) {
-      host->resize(model.window, ratios[in.byte() % std::size(ratios)]);
+      FrameLoop& loop = host->loop();
+      loop.resize(model.window, ratios[in.byte() % std::size(ratios)]);
+      model.window = fitted(model.window, loop.devicePixelRatio());
+      host->resize(model.window, loop.devicePixelRatio());
     } else if (op == 7 || op == 8) {
       const Milliseconds by{in.u16() % 1200};
       host->advance(op == 7 ? by : -by);

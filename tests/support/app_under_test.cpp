@@ -7,9 +7,10 @@ int brindelDemoMain();
 
 namespace brindel::testing {
 
-std::unique_ptr<HeadlessHost> startApplication(Size size, double devicePixelRatio) {
+std::unique_ptr<HeadlessHost> startApplication(Size size, double devicePixelRatio,
+                                               const DrawingResources& resources) {
   if (brindelDemoMain() != 0) failProgrammingError("the application's main did not return 0");
-  return std::make_unique<HeadlessHost>(startedRoot(), size, devicePixelRatio);
+  return std::make_unique<HeadlessHost>(startedRoot(), size, devicePixelRatio, resources);
 }
 
 Offset buttonCentre(const HeadlessHost& host) {

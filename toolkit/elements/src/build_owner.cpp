@@ -5,7 +5,7 @@
 
 namespace brindel {
 
-BuildOwner::BuildOwner(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock)
+BuildOwner::BuildOwner(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock)
     : text_(std::move(text)), timers_(clock) {
   root_ = root->createElement();
   building_ = true;

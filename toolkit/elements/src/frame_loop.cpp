@@ -46,9 +46,11 @@ bool flashRepaintsWanted() {
 
 }  // namespace
 
-FrameLoop::FrameLoop(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock,
-                     Size logicalSize, double devicePixelRatio)
+FrameLoop::FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
+                     Size logicalSize, double devicePixelRatio,
+                     std::shared_ptr<DrawingCache> drawing)
     : clock_(clock),
+      drawingCache_(std::move(drawing)),
       logicalSize_(saneSize(logicalSize)),
       devicePixelRatio_(saneRatio(devicePixelRatio)),
       image_(pixelsFor(logicalSize_, devicePixelRatio_).width,
@@ -211,7 +213,7 @@ void FrameLoop::paint(Box* box) {
   const Rect window = Rect::at({}, logicalSize_);
   fitImage(window);
   damage_ = damageTracker_.collect(box, window);
-  Canvas canvas(image_, devicePixelRatio_, drawingCache_);
+  Canvas canvas(image_, devicePixelRatio_, *drawingCache_);
   for (const Rect& area : damage_) {
     canvas.save();
     canvas.clip(area);

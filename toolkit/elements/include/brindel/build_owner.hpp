@@ -16,7 +16,7 @@ class Element;
 // them all built once, shallowest first, before it lays out.
 class BuildOwner {
  public:
-  BuildOwner(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock);
+  BuildOwner(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock);
   ~BuildOwner();
   BuildOwner(const BuildOwner&) = delete;
   BuildOwner& operator=(const BuildOwner&) = delete;
@@ -40,7 +40,7 @@ class BuildOwner {
 
  private:
   // Declared first so that they outlive the element tree.
-  std::unique_ptr<TextEngine> text_;
+  std::shared_ptr<TextEngine> text_;
   Timers timers_;
   Animations animations_;
 

@@ -37,10 +37,14 @@ struct Frame {
 // The pacing is the toolkit's: input and timers show at once, in the next frame; while something
 // animates, frames come a frame interval after the last, so a frame shown early for input does
 // not bring another soon after it.
+//
+// The text engine and the drawing cache may be shared with other loops, which then shape,
+// rasterise and blur each thing once for all of them.
 class FrameLoop {
  public:
-  FrameLoop(DescriptionPtr root, std::unique_ptr<TextEngine> text, const Clock& clock,
-            Size logicalSize, double devicePixelRatio);
+  FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
+            Size logicalSize, double devicePixelRatio,
+            std::shared_ptr<DrawingCache> drawing = std::make_shared<DrawingCache>());
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
@@ -103,7 +107,7 @@ class FrameLoop {
   PointerRouter pointers_;
   FocusRouter focus_;
   DamageTracker damageTracker_;
-  DrawingCache drawingCache_;
+  std::shared_ptr<DrawingCache> drawingCache_;
   std::unique_ptr<SemanticsTracker> semantics_;  // only once enabled
 
   Size logicalSize_;

@@ -27,9 +27,13 @@ void collect(Element& element, const std::function<bool(const Element&)>& matche
 
 }  // namespace
 
-HeadlessHost::HeadlessHost(DescriptionPtr root, Size size, double devicePixelRatio)
-    : loop_(std::make_unique<FrameLoop>(std::move(root), textOrFail(), clock_, size,
-                                        devicePixelRatio)) {
+DrawingResources::DrawingResources()
+    : text(textOrFail()), drawing(std::make_shared<DrawingCache>()) {}
+
+HeadlessHost::HeadlessHost(DescriptionPtr root, Size size, double devicePixelRatio,
+                           const DrawingResources& resources)
+    : loop_(std::make_unique<FrameLoop>(std::move(root), resources.text, clock_, size,
+                                        devicePixelRatio, resources.drawing)) {
   pump();
 }
 

@@ -22,9 +22,19 @@ class FakeClock final : public Clock {
   Milliseconds now_{0};
 };
 
+// What hosts may share, so that what one shaped, rasterised or blurred is there for the next: the
+// text engine and the drawing cache. By default each host has its own; a process that mounts the
+// application again and again (the fuzzer) keeps one for all its hosts.
+struct DrawingResources {
+  DrawingResources();  // the built-in fonts and an empty cache
+  std::shared_ptr<TextEngine> text;
+  std::shared_ptr<DrawingCache> drawing;
+};
+
 class HeadlessHost {
  public:
-  explicit HeadlessHost(DescriptionPtr root, Size size = {800, 600}, double devicePixelRatio = 1);
+  explicit HeadlessHost(DescriptionPtr root, Size size = {800, 600}, double devicePixelRatio = 1,
+                        const DrawingResources& resources = {});
 
   // Fires due timers and renders a frame if one is wanted, until nothing more is wanted.
   void pump();
