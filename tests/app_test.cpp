@@ -384,6 +384,13 @@ TEST(CounterAppTiny, TinyAndEmptyWindowsDrawWithoutFault) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine: resident size says nothing there.
+constexpr bool freedMemoryIsKept = true;
+#else
+constexpr bool freedMemoryIsKept = false;
+#endif
+
 // Resident memory of this process, in bytes, from the kernel's own count.
 std::size_t residentBytes() {
   std::ifstream status("/proc/self/status");
@@ -398,9 +405,7 @@ std::size_t residentBytes() {
 // and frame storage of its own; none of it may stay once the window is back where it was, and
 // what is made again must draw the very same pixels.
 TEST(CounterAppResizedThroughEveryWidth, ComesBackToItsMemoryAndItsPixels) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: resident size says nothing";
-#else
+  if (freedMemoryIsKept) GTEST_SKIP() << "resident size says nothing under AddressSanitizer";
   if (residentBytes() == 0) GTEST_SKIP() << "no /proc/self/status to read resident memory from";
   auto host = startApplication({800, 600});
   const Image first = host->frame().copy();
@@ -415,7 +420,6 @@ TEST(CounterAppResizedThroughEveryWidth, ComesBackToItsMemoryAndItsPixels) {
   const ImageDifference d = compareImages(host->frame(), first, 0);
   ASSERT_TRUE(d.sameSize);
   EXPECT_EQ(d.differingPixels, 0) << "largest delta " << d.largestChannelDelta;
-#endif
 }
 
 // The root composed again gives the same frame: same home screen, title and locales, and a

@@ -1,13 +1,19 @@
 // The cache every size-keyed cache of the toolkit keeps its values in: which values it lets go of
-// first, that its bytes never pass the budget, and what becomes of a value larger than all of it.
+// first, that its bytes never pass the budget, and what becomes of a value larger than all of it;
+// and the shadow masks kept in it, as a window's width changes.
 #include "recently_used_cache.hpp"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "masks.hpp"
+
+using namespace brindel;
 using namespace brindel::detail;
 
 namespace {
@@ -98,6 +104,31 @@ TEST(RecentlyUsedKeys, AreFoundByAnythingComparableWithThem) {
   const char* asked = "shadow";
   ASSERT_NE(cache.find(std::string_view(asked)), nullptr);
   EXPECT_EQ(*cache.find(std::string_view(asked)), 7);
+}
+
+// A bar's shadow at the widths a window is dragged through: the masks stay within their budget,
+// one let go of stays whole for whoever still holds it, and made again it is the same, byte for
+// byte.
+TEST(ShadowMasks, StayWithinTheirBudgetAndComeBackTheSame) {
+  MaskCache masks;
+  auto shadowOf = [&](double width) { return masks.shadow({width, 56}, Shape::rectangle(), 4, 1); };
+  const MaskCache::HeldMask first = shadowOf(300);
+  for (int width = 309; width <= 3000; width += 9) {
+    shadowOf(width);
+    ASSERT_LE(masks.bytes(), MaskCache::shadowBudget) << "at " << width << " px";
+  }
+  EXPECT_GT(masks.bytes(), MaskCache::shadowBudget / 2);
+  const MaskCache::HeldMask again = shadowOf(300);
+  ASSERT_NE(again, first) << "the first was let go of and made again";
+  cairo_surface_t* a = first->surface();
+  cairo_surface_t* b = again->surface();
+  ASSERT_EQ(cairo_image_surface_get_width(a), cairo_image_surface_get_width(b));
+  ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
+  ASSERT_EQ(cairo_image_surface_get_stride(a), cairo_image_surface_get_stride(b));
+  const std::size_t bytes = first->bytes();
+  EXPECT_TRUE(std::equal(cairo_image_surface_get_data(a), cairo_image_surface_get_data(a) + bytes,
+                         cairo_image_surface_get_data(b)));
+  EXPECT_EQ(again->margin(), first->margin());
 }
 
 }  // namespace

@@ -289,21 +289,7 @@ bool operator<(const AskedOutline& a, const KeptOutline& b) { return outlineBefo
 
 }  // namespace
 
-// The budgets hold what frames draw again and again with room to spare, and no more: a mask
-// for a size the window has left is only worth keeping while the window may come back to it.
 struct detail::MaskCache::Entries {
-  // The top app bar's shadow is as wide as the window: about 270 kB at 3,000 px wide at scale 1,
-  // 0.7 MB for a 4K screen's width at scale 2. This keeps the last few widths of such a window
-  // besides the small shadows (a button's, a tooltip's, a few kB each) that every frame reuses;
-  // a window being resized makes a new width at every step, which no budget would spare.
-  static constexpr std::size_t shadowBudget = std::size_t{2} << 20;
-  // Icons are a few kB each (a 24 px icon at scale 2 is 2.3 kB): hundreds fit.
-  static constexpr std::size_t outlineBudget = std::size_t{1} << 20;
-  // A round surface at the largest radius cached (a square of about 2,050 px, 4.2 MB) still fits,
-  // or a thousand buttons; round surfaces stand still for many frames, but one that moves would
-  // make a mask per place.
-  static constexpr std::size_t roundBudget = std::size_t{5} << 20;
-
   using ShadowKey = std::tuple<double, double, Shape::Kind, double, double, double>;
   RecentlyUsedCache<ShadowKey, const Mask> shadows{shadowBudget};
   RecentlyUsedCache<KeptOutline, const Mask> outlines{outlineBudget};

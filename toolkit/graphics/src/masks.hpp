@@ -10,7 +10,7 @@ namespace brindel::detail {
 
 // Masks made once and kept for later frames: blurred shadows by shape, size, elevation and
 // scale, filled outlines (icons) by their points and size in pixels, and round surfaces, each
-// kind up to a budget of bytes, the most recently used kept (masks.cpp says why each budget).
+// kind up to a budget of bytes (below, with the reason for each), the most recently used kept.
 class MaskCache {
  public:
   MaskCache();
@@ -50,6 +50,21 @@ class MaskCache {
   static constexpr double circleRadiusLimit = 1024;
   // An 8-bit coverage image of a circle of `radius` pixels centred at `centre` from its top left.
   HeldMask circle(double radius, Offset centre);
+
+  // The budgets hold what frames draw again and again with room to spare, and no more: a mask
+  // for a size the window has left is only worth keeping while the window may come back to it.
+  //
+  // The top app bar's shadow is as wide as the window: about 270 kB at 3,000 px wide at scale 1,
+  // 0.7 MB for a 4K screen's width at scale 2. This keeps the last few widths of such a window
+  // besides the small shadows (a button's, a tooltip's, a few kB each) that every frame reuses;
+  // a window being resized makes a new width at every step, which no budget would spare.
+  static constexpr std::size_t shadowBudget = std::size_t{2} << 20;
+  // Icons are a few kB each (a 24 px icon at scale 2 is 2.3 kB): hundreds fit.
+  static constexpr std::size_t outlineBudget = std::size_t{1} << 20;
+  // A round surface at the largest radius cached (a square of about 2,050 px, 4.2 MB) still fits,
+  // or a thousand buttons; round surfaces stand still for many frames, but one that moves would
+  // make a mask per place.
+  static constexpr std::size_t roundBudget = std::size_t{5} << 20;
 
   // What the kept masks cost, in bytes.
   std::size_t bytes() const;
