@@ -2,7 +2,8 @@
 # Memory while the window is resized, for build/brindel-demo under Xvfb: random sizes between
 # 300x200 and 3000x2000 for SECONDS (default 300), then back at 800x600 and idle; then every
 # width from 300 to 3000 in steps of STEP (default 1) at 800 px high, and back again. Resident
-# memory (VmRSS) is read from /proc once a second; the peak is the kernel's own (VmHWM).
+# memory (VmRSS) and its peak (the kernel's own VmHWM) are read from /proc once a second; growth
+# is the peak's, over the last two minutes (the last half of a shorter run).
 # Prints one table with a column per program; several programs (a build before a change and
 # after it) are measured one after the other in the same run.
 #   bash bench/soak.sh [SECONDS] [STEP]
@@ -68,12 +69,18 @@ soak() {
     # shellcheck disable=SC2046  # the commands are words for xdotool
     xdotool $(random_sizes "$window")
     kill -0 "$pid" 2>/dev/null || fail "$name ended during the random sizes: $(cat "$work/$name.log")"
-    echo "$t $(resident "$pid")" >>"$work/$name.series"
+    echo "$t $(resident "$pid") $(peak "$pid")" >>"$work/$name.series"
   done
-  local random_peak grown back sweep_top=0
+  local random_peak grown low high back sweep_top=0
   random_peak=$(peak "$pid")
-  grown=$(awk -v from=$((seconds - tail_seconds)) '$1 == from {a = $2} {b = $2} END {print b - a}' \
+  # Resident memory at any moment is mostly the frame and the host's copy of it at the size of
+  # the moment; what grows without bound raises the peak, which the largest sizes set early.
+  grown=$(awk -v from=$((seconds - tail_seconds)) '$1 == from {a = $3} {b = $3} END {print b - a}' \
     "$work/$name.series")
+  low=$(awk -v from=$((seconds - tail_seconds)) '$1 >= from {print $2}' "$work/$name.series" |
+    sort -n | head -n 1)
+  high=$(awk -v from=$((seconds - tail_seconds)) '$1 >= from {print $2}' "$work/$name.series" |
+    sort -n | tail -n 1)
   back=$(settle "$pid")
   for ((w = 300; w <= 3000; w += 20 * step)); do
     # shellcheck disable=SC2046
@@ -84,7 +91,8 @@ soak() {
   kill -0 "$pid" 2>/dev/null || fail "$name ended during the sweep: $(cat "$work/$name.log")"
   local swept_back
   swept_back=$(settle "$pid")
-  printf '%s\n' "$start" "$random_peak" "$grown" "$back" "$sweep_top" "$swept_back" >"$work/$name"
+  printf '%s\n' "$start" "$random_peak" "$grown" "$low" "$high" "$back" "$sweep_top" \
+    "$swept_back" >"$work/$name"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   running=""
@@ -122,7 +130,9 @@ echo "$header goal |"
 echo "$rule --- |"
 row "resident at 800x600, idle, at start" 1 ""
 row "peak resident over ${seconds} s of random sizes (VmHWM)" 2 "under 100"
-row "growth over the last ${tail_seconds} s of them" 3 "under 2"
-row "back at 800x600, idle ${idle} s (from start)" 4 "within 10 of start" relative
-row "highest resident over widths 300 to 3000, step ${step}" 5 ""
-row "back at 800x600 after the widths, idle ${idle} s (from start)" 6 "within 10 of start" relative
+row "growth of that peak over the last ${tail_seconds} s" 3 "under 2"
+row "lowest resident over the last ${tail_seconds} s" 4 ""
+row "highest resident over the last ${tail_seconds} s" 5 ""
+row "back at 800x600, idle ${idle} s (from start)" 6 "within 10 of start" relative
+row "highest resident over widths 300 to 3000, step ${step}" 7 ""
+row "back at 800x600 after the widths, idle ${idle} s (from start)" 8 "within 10 of start" relative
