@@ -9,6 +9,7 @@
 #include <brindel/widgets.hpp>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -527,6 +528,44 @@ INSTANTIATE_TEST_SUITE_P(
                       HugeWindow{"PastThePixelsAtScale2", {10000, 6000}, 2, 20000, 3355},
                       HugeWindow{"PastTheTallestSide", {300, 40000}, 1, 300, 32767}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in quarantine: resident size says nothing there.
+constexpr bool freedMemoryIsKept = true;
+#else
+constexpr bool freedMemoryIsKept = false;
+#endif
+
+// Resident memory of this process, in bytes, from the kernel's own count.
+std::size_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Every size a window is dragged through makes masks (the bar's shadow is as wide as the window)
+// and frame storage of its own; none of it may stay once the window is back where it was, and
+// what is made again must draw the very same pixels.
+TEST(CounterAppResizedThroughEveryWidth, ComesBackToItsMemoryAndItsPixels) {
+  if (freedMemoryIsKept) GTEST_SKIP() << "resident size says nothing under AddressSanitizer";
+  if (residentBytes() == 0) GTEST_SKIP() << "no /proc/self/status to read resident memory from";
+  auto host = startApplication({800, 600});
+  const Image first = host->frame().copy();
+  const std::size_t before = residentBytes();
+  for (int width = 300; width <= 3000; width += 9) host->resize({double(width), 700}, 1);
+  host->resize({800, 600}, 1);
+  const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+  // What the caches keep of this screen (the bar's shadows up to their budget of 2 MiB, in
+  // masks.cpp) and the frame's storage come to well under 10 MB; the masks of 300 widths would
+  // be 45 MB.
+  EXPECT_LT(grown, std::size_t{10} << 20) << grown / 1024 << " kB more than at 800x600 before";
+  const ImageDifference d = compareImages(host->frame(), first, 0);
+  ASSERT_TRUE(d.sameSize);
+  EXPECT_EQ(d.differingPixels, 0) << "largest delta " << d.largestChannelDelta;
+}
 
 // The root composed again gives the same frame: same home screen, title and locales, and a
 // fresh theme equal to the first.

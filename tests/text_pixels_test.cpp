@@ -151,6 +151,11 @@ const TextStyle body{.fontSize = 14, .lineHeight = 20};
 const TextStyle count{.fontSize = 34, .lineHeight = 40, .color = Color::rgb(0x1565C0)};
 // Letters pressed together until their masks overlap, which cairo adds up before colouring.
 const TextStyle pressed{.fontSize = 24, .lineHeight = 30, .letterSpacing = -6};
+// At scale 2 a line of these outgrows the font's cache of glyph masks, which lets go of the
+// line's first glyphs while its last are drawn; at twice the size one glyph is larger than all of
+// the cache. Each must still be drawn.
+const TextStyle huge{.fontSize = 300, .lineHeight = 320};
+const TextStyle larger{.fontSize = 600, .lineHeight = 640};
 
 INSTANTIATE_TEST_SUITE_P(
     Text, TextPixels,
@@ -192,6 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
                  .style = count,
                  .origin = {10, 20},
                  .clip = Clip{{20, 10, 50, 50}, Shape::circle()}},
+        TextCase{.name = "a_line_larger_than_the_glyph_cache",
+                 .text = "WAVE MW",
+                 .style = huge,
+                 .scale = 2,
+                 .origin = {-40, -60}},
+        TextCase{.name = "a_glyph_larger_than_the_glyph_cache",
+                 .text = "W",
+                 .style = larger,
+                 .scale = 2,
+                 .origin = {-120, -260}},
         TextCase{.name = "inside_a_circle_clip",
                  .text = "8",
                  .style = body,

@@ -233,9 +233,20 @@ TEST_F(TextTest, DigitsAreTabularAndMediumIsBolder) {
 namespace {
 
 TEST_F(TextTest, TheShapedRunCacheStaysBoundedAsTextsChange) {
-  for (int i = 0; i < 2000; ++i) text->layout(std::to_string(i), body, 100);
-  EXPECT_LE(text->cachedRuns(), 256u);
-  EXPECT_GT(text->cachedRuns(), 100u);
+  for (int i = 0; i < 5000; ++i) text->layout(std::to_string(i), body, 100);
+  const std::size_t kept = text->cachedRuns();
+  EXPECT_LT(kept, 2500u);
+  EXPECT_GT(kept, 100u);
+  for (int i = 5000; i < 10000; ++i) text->layout(std::to_string(i), body, 100);
+  EXPECT_LE(text->cachedRuns(), kept + kept / 10) << "no more texts kept as more are shown";
+}
+
+// The bound is in bytes: a long text takes the room of many short ones.
+TEST_F(TextTest, TheShapedRunCacheKeepsFewerLongTexts) {
+  const std::string paragraph(1000, 'x');
+  for (int i = 0; i < 300; ++i) text->layout(paragraph + std::to_string(i), body, 100);
+  EXPECT_LT(text->cachedRuns(), 50u);
+  EXPECT_GT(text->cachedRuns(), 2u);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct Canvas::Targets {
   detail::MaskCache& masks;
   // Kept from line to line of text, so that drawing one allocates nothing.
   std::vector<detail::PlacedCoverage> placed;
+  std::vector<std::shared_ptr<const GlyphFont::Coverage>> heldGlyphs;  // the placed masks'
   std::vector<cairo_glyph_t> glyphs;
 };
 
@@ -295,7 +296,8 @@ void Canvas::shadow(Rect area, Shape shape, double elevation) {
   if (shadowPixels(area, shape, elevation)) return;
   prepareCairo();
   detail::MaskCache::paint(
-      targets_->cr, targets_->masks.shadow(area.size(), shape, elevation, devicePixelRatio_), area);
+      targets_->cr, *targets_->masks.shadow(area.size(), shape, elevation, devicePixelRatio_),
+      area);
 }
 
 // The pixel paths, each true when it has drawn.
@@ -318,8 +320,9 @@ bool Canvas::fillPixels(Rect area, Shape shape, Color color) {
     if (unclipped && c.radius > 0 && c.radius < detail::MaskCache::circleRadiusLimit) {
       const PixelRect reach = detail::reachOf(c);
       const detail::PixelPoint at{reach.left, reach.top};
-      cairo_surface_t* mask = targets_->masks.circle(c.radius, {c.x - at.x, c.y - at.y});
-      detail::compositeMask(targets_->pixels, mask, at, clipPixels(), color);
+      const detail::MaskCache::HeldMask mask =
+          targets_->masks.circle(c.radius, {c.x - at.x, c.y - at.y});
+      detail::compositeMask(targets_->pixels, mask->surface(), at, clipPixels(), color);
       return true;
     }
     fillPixelCircles({&whole, 1}, color);
@@ -347,9 +350,10 @@ bool Canvas::fillPolygonPixels(Rect box, double unitSize, std::span<const Polygo
   const int width = pixels->right - pixels->left;
   const int height = pixels->bottom - pixels->top;
   if (width > 0 && height > 0) {
-    detail::compositeMask(targets_->pixels,
-                          targets_->masks.polygons(polygons, unitSize, width, height),
-                          {pixels->left, pixels->top}, clipPixels(), color);
+    const detail::MaskCache::HeldMask mask =
+        targets_->masks.polygons(polygons, unitSize, width, height);
+    detail::compositeMask(targets_->pixels, mask->surface(), {pixels->left, pixels->top},
+                          clipPixels(), color);
   }
   return true;
 }
@@ -358,14 +362,18 @@ bool Canvas::fillGlyphPixels(GlyphFont& font, std::span<const Glyph> glyphs, Col
   if (!drawsPixelsDirectly()) return false;
   std::vector<detail::PlacedCoverage>& placed = targets_->placed;
   placed.clear();
+  // Finding a glyph may push an earlier one of the line out of the font's cache.
+  std::vector<std::shared_ptr<const GlyphFont::Coverage>>& held = targets_->heldGlyphs;
+  held.clear();
   for (const Glyph& g : glyphs) {
-    const GlyphFont::Coverage& glyph = font.glyph(g.index);
-    if (glyph.mask == nullptr) continue;
+    std::shared_ptr<const GlyphFont::Coverage> glyph = font.glyph(g.index);
+    if (glyph->mask == nullptr) continue;
     const Offset at = state().origin + g.at;
     // Halves round up, as cairo rounds glyph positions.
-    placed.push_back({glyph.mask,
-                      {static_cast<int>(std::floor(at.x * devicePixelRatio_ + 0.5)) + glyph.left,
-                       static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + glyph.top}});
+    placed.push_back({glyph->mask,
+                      {static_cast<int>(std::floor(at.x * devicePixelRatio_ + 0.5)) + glyph->left,
+                       static_cast<int>(std::floor(at.y * devicePixelRatio_ + 0.5)) + glyph->top}});
+    held.push_back(std::move(glyph));
   }
   for (const detail::PlacedCoverage& p : placed) {
     if (!insideShapeClip(detail::boundsOf(p).intersect(clipPixels()))) return false;
@@ -376,11 +384,11 @@ bool Canvas::fillGlyphPixels(GlyphFont& font, std::span<const Glyph> glyphs, Col
 
 bool Canvas::shadowPixels(Rect area, Shape shape, double elevation) {
   if (state().shape.kind != ShapeClip::Kind::none || !drawsPixelsDirectly()) return false;
-  const detail::MaskCache::Mask& mask =
+  const detail::MaskCache::HeldMask mask =
       targets_->masks.shadow(area.size(), shape, elevation, devicePixelRatio_);
-  const auto at = wholePixels({area.left - mask.margin, area.top - mask.margin, 0, 0});
+  const auto at = wholePixels({area.left - mask->margin(), area.top - mask->margin(), 0, 0});
   if (!at) return false;
-  detail::compositeMask(targets_->pixels, mask.surface, {at->left, at->top}, clipPixels(),
+  detail::compositeMask(targets_->pixels, mask->surface(), {at->left, at->top}, clipPixels(),
                         colors::black);
   return true;
 }

@@ -6,11 +6,14 @@ namespace brindel {
 
 namespace {
 
-GlyphFont::Coverage drawGlyph(cairo_scaled_font_t* font, unsigned index, double scale) {
+std::shared_ptr<const GlyphFont::Coverage> drawGlyph(cairo_scaled_font_t* font, unsigned index,
+                                                     double scale) {
   cairo_glyph_t glyph{index, 0, 0};
   cairo_text_extents_t ink{};
   cairo_scaled_font_glyph_extents(font, &glyph, 1, &ink);
-  if (ink.width <= 0 || ink.height <= 0) return {};
+  if (ink.width <= 0 || ink.height <= 0) {
+    return std::make_shared<const GlyphFont::Coverage>(nullptr, 0, 0);
+  }
   // A pixel of room on every side: the extents are the outline's, not its anti-aliased edge's.
   const int left = static_cast<int>(std::floor(ink.x_bearing * scale)) - 1;
   const int top = static_cast<int>(std::floor(ink.y_bearing * scale)) - 1;
@@ -26,22 +29,24 @@ GlyphFont::Coverage drawGlyph(cairo_scaled_font_t* font, unsigned index, double 
   cairo_show_glyphs(cr, &glyph, 1);
   cairo_destroy(cr);
   cairo_surface_flush(mask);
-  return {mask, left, top};
+  return std::make_shared<const GlyphFont::Coverage>(mask, left, top);
 }
 
 }  // namespace
 
 GlyphFont::GlyphFont(cairo_scaled_font_t* font, double scale) : font_(font), scale_(scale) {}
 
-GlyphFont::~GlyphFont() {
-  for (auto& [index, glyph] : glyphs_) cairo_surface_destroy(glyph.mask);
-  cairo_scaled_font_destroy(font_);
-}
+GlyphFont::~GlyphFont() { cairo_scaled_font_destroy(font_); }
 
-const GlyphFont::Coverage& GlyphFont::glyph(unsigned index) {
-  auto found = glyphs_.find(index);
-  if (found == glyphs_.end()) found = glyphs_.emplace(index, drawGlyph(font_, index, scale_)).first;
-  return found->second;
+std::shared_ptr<const GlyphFont::Coverage> GlyphFont::glyph(unsigned index) {
+  if (auto found = glyphs_.find(index)) return found;
+  auto drawn = drawGlyph(font_, index, scale_);
+  const std::size_t bytes =
+      drawn->mask == nullptr
+          ? 0
+          : static_cast<std::size_t>(cairo_image_surface_get_stride(drawn->mask)) *
+                static_cast<std::size_t>(cairo_image_surface_get_height(drawn->mask));
+  return glyphs_.insert(index, std::move(drawn), bytes);
 }
 
 }  // namespace brindel

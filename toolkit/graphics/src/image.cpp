@@ -1,7 +1,12 @@
 #include <algorithm>
 #include <brindel/image.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/mman.h>
+#endif
 
 #include "image_surface.hpp"
 
@@ -12,14 +17,41 @@ namespace {
 // The largest side cairo draws into.
 constexpr int maxSide = 32767;
 
+// Pixels mapped from the system on their own, never from the heap. glibc's malloc maps a large
+// block by itself, but once such a block is freed it serves blocks up to that size (up to
+// 32 MB) from the heap, which keeps their pages after they are freed: after a window had been
+// large, every frame of the sizes it passed through would stay resident. Windows' heap already
+// gives blocks this large to the system and takes them back. Under AddressSanitizer they come
+// from its allocator, so that a stray access within a frame's pages is caught too.
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+#define BRINDEL_PIXELS_FROM_THE_HEAP 1
+#endif
+
+std::uint8_t* zeroedPixels(std::size_t bytes) {
+#ifdef BRINDEL_PIXELS_FROM_THE_HEAP
+  return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
+#else
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(pages);
+#endif
+}
+
 }  // namespace
+
+void Image::Free::operator()(std::uint8_t* p) const {
+#ifdef BRINDEL_PIXELS_FROM_THE_HEAP
+  std::free(p);
+#else
+  munmap(p, bytes);
+#endif
+}
 
 Image::Image(int width, int height) {
   if (width < 0 || height < 0 || width > maxSide || height > maxSide) return;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
   if (bytes > 0) {
-    pixels_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    pixels_ = std::unique_ptr<std::uint8_t, Free>(zeroedPixels(bytes), Free{bytes});
     if (pixels_ == nullptr) return;
   }
   width_ = width;

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <deque>
-#include <map>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "kernels.hpp"
 #include "path.hpp"
 #include "pixels.hpp"
+#include "recently_used_cache.hpp"
 
 namespace brindel {
 
@@ -249,57 +248,79 @@ void gaussianBlur(cairo_surface_t* a8, double sigma) {
 
 }  // namespace
 
-struct detail::MaskCache::Entries {
-  using Key = std::tuple<double, double, Shape::Kind, double, double, double>;
-  std::map<Key, Mask> masks;
-  // Outlines are few (icons) and known by their points, so that another outline at the same
-  // address is never mistaken for this one; finding one allocates nothing.
-  struct Outline {
-    std::vector<std::vector<Offset>> polygons;
-    double unitSize;
-    int width;
-    int height;
-    cairo_surface_t* mask;
-    bool matches(std::span<const Polygon> other, double unit, int w, int h) const {
-      if (unit != unitSize || w != width || h != height || other.size() != polygons.size()) {
-        return false;
-      }
-      for (std::size_t i = 0; i < other.size(); ++i) {
-        if (!std::equal(polygons[i].begin(), polygons[i].end(), other[i].points.begin(),
-                        other[i].points.end())) {
-          return false;
-        }
-      }
-      return true;
-    }
-  };
-  std::vector<Outline> outlines;
-  // Round surfaces stand still for many frames, but one that moves would make a mask per place.
-  struct Round {
-    double radius;
-    Offset centre;
-    cairo_surface_t* mask;
-  };
-  static constexpr std::size_t roundCapacity = 16;
-  std::deque<Round> rounds;
-  ~Entries() {
-    for (auto& [key, mask] : masks) cairo_surface_destroy(mask.surface);
-    for (Outline& outline : outlines) cairo_surface_destroy(outline.mask);
-    for (Round& round : rounds) cairo_surface_destroy(round.mask);
-  }
+namespace {
+
+// An outline as it is kept (its points copied) and as it is asked for (the caller's points), in
+// one order, so that finding one allocates nothing and another outline at the same address is
+// never mistaken for it.
+struct KeptOutline {
+  std::vector<std::vector<Offset>> polygons;
+  double unitSize;
+  int width;
+  int height;
+};
+struct AskedOutline {
+  std::span<const Polygon> polygons;
+  double unitSize;
+  int width;
+  int height;
 };
 
-cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
+std::span<const Offset> pointsOf(const std::vector<Offset>& points) { return points; }
+std::span<const Offset> pointsOf(const Polygon& polygon) { return polygon.points; }
+
+template <typename A, typename B>
+bool outlineBefore(const A& a, const B& b) {
+  const auto sizeOfA = std::tie(a.unitSize, a.width, a.height);
+  const auto sizeOfB = std::tie(b.unitSize, b.width, b.height);
+  if (sizeOfA != sizeOfB) return sizeOfA < sizeOfB;
+  auto pointBefore = [](Offset p, Offset q) { return std::tie(p.x, p.y) < std::tie(q.x, q.y); };
+  auto polygonBefore = [&](const auto& p, const auto& q) {
+    const std::span<const Offset> ps = pointsOf(p);
+    const std::span<const Offset> qs = pointsOf(q);
+    return std::lexicographical_compare(ps.begin(), ps.end(), qs.begin(), qs.end(), pointBefore);
+  };
+  return std::lexicographical_compare(a.polygons.begin(), a.polygons.end(), b.polygons.begin(),
+                                      b.polygons.end(), polygonBefore);
+}
+bool operator<(const KeptOutline& a, const KeptOutline& b) { return outlineBefore(a, b); }
+bool operator<(const KeptOutline& a, const AskedOutline& b) { return outlineBefore(a, b); }
+bool operator<(const AskedOutline& a, const KeptOutline& b) { return outlineBefore(a, b); }
+
+}  // namespace
+
+struct detail::MaskCache::Entries {
+  using ShadowKey = std::tuple<double, double, Shape::Kind, double, double, double>;
+  RecentlyUsedCache<ShadowKey, const Mask> shadows{shadowBudget};
+  RecentlyUsedCache<KeptOutline, const Mask> outlines{outlineBudget};
+  using RoundKey = std::tuple<double, double, double>;
+  RecentlyUsedCache<RoundKey, const Mask> rounds{roundBudget};
+};
+
+detail::MaskCache::Mask::Mask(cairo_surface_t* surface, double margin)
+    : surface_(surface), margin_(margin) {}
+
+detail::MaskCache::Mask::~Mask() { cairo_surface_destroy(surface_); }
+
+std::size_t detail::MaskCache::Mask::bytes() const {
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) *
+         static_cast<std::size_t>(cairo_image_surface_get_height(surface_));
+}
+
+namespace {
+
+detail::MaskCache::HeldMask held(cairo_surface_t* surface, double margin = 0) {
+  return std::make_shared<const detail::MaskCache::Mask>(surface, margin);
+}
+
+}  // namespace
+
+detail::MaskCache::HeldMask detail::MaskCache::circle(double radius, Offset centre) {
   require(radius > 0 && radius < circleRadiusLimit,
           "a circle cached as a mask must have a radius above 0 and under 1,024 pixels; draw "
           "larger ones from each pixel's distance to the edge (fillCircles)");
-  for (const Entries::Round& round : entries_->rounds) {
-    if (round.radius == radius && round.centre == centre) return round.mask;
-  }
-  if (entries_->rounds.size() == Entries::roundCapacity) {
-    cairo_surface_destroy(entries_->rounds.front().mask);
-    entries_->rounds.pop_front();
-  }
+  const Entries::RoundKey key{radius, centre.x, centre.y};
+  if (HeldMask found = entries_->rounds.find(key)) return found;
   const detail::PixelCircle shape{centre.x, centre.y, radius};
   const PixelRect reach = detail::reachOf(shape);
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, reach.right, reach.bottom);
@@ -308,37 +329,43 @@ cairo_surface_t* detail::MaskCache::circle(double radius, Offset centre) {
                              cairo_image_surface_get_stride(mask),
                              {0, 0, reach.right, reach.bottom}, {&shape, 1}, 1, std::nullopt);
   cairo_surface_mark_dirty(mask);
-  entries_->rounds.push_back({radius, centre, mask});
-  return mask;
+  HeldMask made = held(mask);
+  return entries_->rounds.insert(key, made, made->bytes());
 }
 
-cairo_surface_t* detail::MaskCache::polygons(std::span<const Polygon> polygons, double unitSize,
-                                             int width, int height) {
-  for (const Entries::Outline& outline : entries_->outlines) {
-    if (outline.matches(polygons, unitSize, width, height)) return outline.mask;
+detail::MaskCache::HeldMask detail::MaskCache::polygons(std::span<const Polygon> polygons,
+                                                        double unitSize, int width, int height) {
+  if (HeldMask found = entries_->outlines.find(AskedOutline{polygons, unitSize, width, height})) {
+    return found;
   }
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_t* cr = cairo_create(mask);
   detail::tracePolygons(cr, {0, 0, double(width), double(height)}, unitSize, polygons);
   cairo_fill(cr);
   cairo_destroy(cr);
-  Entries::Outline outline{{}, unitSize, width, height, mask};
+  KeptOutline key{{}, unitSize, width, height};
+  std::size_t pointBytes = 0;
   for (const Polygon& polygon : polygons) {
-    outline.polygons.emplace_back(polygon.points.begin(), polygon.points.end());
+    key.polygons.emplace_back(polygon.points.begin(), polygon.points.end());
+    pointBytes += polygon.points.size_bytes();
   }
-  entries_->outlines.push_back(std::move(outline));
-  return mask;
+  HeldMask made = held(mask);
+  return entries_->outlines.insert(std::move(key), made, made->bytes() + pointBytes);
 }
 
 detail::MaskCache::MaskCache() : entries_(std::make_unique<Entries>()) {}
 detail::MaskCache::~MaskCache() = default;
 
-const detail::MaskCache::Mask& detail::MaskCache::shadow(Size size, Shape shape, double elevation,
-                                                         double devicePixelRatio) {
+std::size_t detail::MaskCache::bytes() const {
+  return entries_->shadows.bytes() + entries_->outlines.bytes() + entries_->rounds.bytes();
+}
+
+detail::MaskCache::HeldMask detail::MaskCache::shadow(Size size, Shape shape, double elevation,
+                                                      double devicePixelRatio) {
   elevation = drawnShadowElevation(elevation);
-  const Entries::Key key{size.width,         size.height, shape.kind,
-                         shape.cornerRadius, elevation,   devicePixelRatio};
-  if (auto found = entries_->masks.find(key); found != entries_->masks.end()) return found->second;
+  const Entries::ShadowKey key{size.width,         size.height, shape.kind,
+                               shape.cornerRadius, elevation,   devicePixelRatio};
+  if (HeldMask found = entries_->shadows.find(key)) return found;
 
   const ElevationShadows shadows = shadowsFor(elevation);
   const double margin = shadowExtent(elevation);
@@ -369,7 +396,8 @@ const detail::MaskCache::Mask& detail::MaskCache::shadow(Size size, Shape shape,
   }
   cairo_destroy(target);
   cairo_surface_set_device_scale(mask, devicePixelRatio, devicePixelRatio);
-  return entries_->masks.emplace(key, Mask{mask, margin}).first->second;
+  HeldMask made = held(mask, margin);
+  return entries_->shadows.insert(key, made, made->bytes());
 }
 
 // Shadows of neighbouring whole elevations are hard to tell apart while they move; whole steps
@@ -387,7 +415,7 @@ double shadowExtent(double elevation) {
 
 void detail::MaskCache::paint(cairo_t* cr, const Mask& mask, Rect area) {
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_mask_surface(cr, mask.surface, area.left - mask.margin, area.top - mask.margin);
+  cairo_mask_surface(cr, mask.surface(), area.left - mask.margin(), area.top - mask.margin());
 }
 
 }  // namespace brindel

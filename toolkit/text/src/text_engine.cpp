@@ -6,6 +6,7 @@
 
 #include "embedded_fonts.hpp"
 #include "glyph_font.hpp"
+#include "recently_used_cache.hpp"
 #include FT_FREETYPE_H
 #include <hb.h>
 
@@ -13,10 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <list>
-#include <map>
 #include <tuple>
-#include <unordered_map>
 
 namespace brindel {
 
@@ -59,9 +57,14 @@ struct ShapedRun {
 
 struct TextEngine::Faces {
   std::array<Face, 2> byWeight;
-  // Sized fonts by weight, size and scale, made once: finding one each paint is what cairo's
-  // own font selection would cost.
-  std::map<std::tuple<FontWeight, double, double>, GlyphFont> sized;
+  // Sized fonts by weight, size and scale: finding one each paint is what cairo's own font
+  // selection would cost. A screen uses a few sizes of its type scale at one scale; eight fonts
+  // hold those at two scales (a window moving between monitors), each with its glyphs and what
+  // cairo and FreeType keep for it.
+  static constexpr std::size_t fontCost = GlyphFont::glyphBudget + (std::size_t{64} << 10);
+  static constexpr std::size_t sizedBudget = 8 * fontCost;
+  using SizedKey = std::tuple<FontWeight, double, double>;
+  detail::RecentlyUsedCache<SizedKey, GlyphFont> sized{sizedBudget};
   cairo_font_options_t* options = nullptr;
 
   Faces() : options(cairo_font_options_create()) {
@@ -82,16 +85,16 @@ struct TextEngine::Faces {
   }
   const Face& operator[](FontWeight w) const { return byWeight[static_cast<std::size_t>(w)]; }
 
-  GlyphFont& sizedFont(FontWeight weight, double size, double scale) {
-    const auto key = std::make_tuple(weight, size, scale);
-    if (auto found = sized.find(key); found != sized.end()) return found->second;
+  std::shared_ptr<GlyphFont> sizedFont(FontWeight weight, double size, double scale) {
+    const SizedKey key{weight, size, scale};
+    if (auto found = sized.find(key)) return found;
     cairo_matrix_t fontMatrix;
     cairo_matrix_t deviceMatrix;
     cairo_matrix_init_scale(&fontMatrix, size, size);
     cairo_matrix_init_scale(&deviceMatrix, scale, scale);
     cairo_scaled_font_t* font =
         cairo_scaled_font_create((*this)[weight].drawer, &fontMatrix, &deviceMatrix, options);
-    return sized.try_emplace(key, font, scale).first->second;
+    return sized.insert(key, std::make_shared<GlyphFont>(font, scale), fontCost);
   }
 };
 
@@ -206,21 +209,12 @@ void endInEllipsis(TextLine& line, std::vector<GlyphEnd>& ends, const TextLine& 
 }  // namespace
 
 // Shaped runs by text and weight. A counter shows a new text at every press, so the cache keeps
-// only the most recently used runs instead of every text ever shown.
+// only the most recently used runs instead of every text ever shown: a few hundred texts of a
+// screen's length (a run of 20 glyphs takes under 1 kB with its text and bookkeeping).
 struct TextEngine::Runs {
-  struct Key {
-    std::string text;
-    FontWeight weight;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return std::hash<std::string>{}(k.text) ^ static_cast<std::size_t>(k.weight);
-    }
-  };
-  static constexpr std::size_t capacity = 256;
-  std::list<std::pair<Key, ShapedRun>> recent;  // most recently used first
-  std::unordered_map<Key, std::list<std::pair<Key, ShapedRun>>::iterator, KeyHash> byText;
+  static constexpr std::size_t budget = std::size_t{256} << 10;
+  using Key = std::pair<std::string, FontWeight>;
+  detail::RecentlyUsedCache<Key, const ShapedRun> recent{budget};
   hb_buffer_t* buffer = hb_buffer_create();
 
   Runs() = default;
@@ -228,19 +222,14 @@ struct TextEngine::Runs {
   Runs& operator=(const Runs&) = delete;
   ~Runs() { hb_buffer_destroy(buffer); }
 
-  const ShapedRun& find(const std::string& text, const Face& face, FontWeight weight) {
-    auto [found, added] = byText.try_emplace(Key{text, weight});
-    if (!added) {
-      recent.splice(recent.begin(), recent, found->second);
-      return found->second->second;
-    }
-    recent.emplace_front(found->first, shape(face, text, buffer));
-    found->second = recent.begin();
-    if (recent.size() > capacity) {
-      byText.erase(recent.back().first);
-      recent.pop_back();
-    }
-    return recent.front().second;
+  // Held by the caller, so that finding another run (an ellipsis) cannot let go of it.
+  std::shared_ptr<const ShapedRun> find(const std::string& text, const Face& face,
+                                        FontWeight weight) {
+    Key key{text, weight};
+    if (auto found = recent.find(key)) return found;
+    auto run = std::make_shared<const ShapedRun>(shape(face, text, buffer));
+    const std::size_t bytes = run->glyphs.capacity() * sizeof(ShapedGlyph) + text.size();
+    return recent.insert(std::move(key), std::move(run), bytes);
   }
 };
 
@@ -272,12 +261,13 @@ std::unique_ptr<TextEngine> TextEngine::create(Fonts fonts, std::string& error) 
   return std::unique_ptr<TextEngine>(new TextEngine(std::move(faces)));
 }
 
-std::size_t TextEngine::cachedRuns() const { return runs_->byText.size(); }
+std::size_t TextEngine::cachedRuns() const { return runs_->recent.size(); }
 
 TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, double maxWidth,
                               TextAlign align) {
   const Face& face = (*faces_)[style.weight];
-  const ShapedRun& run = runs_->find(text, face, style.weight);
+  const std::shared_ptr<const ShapedRun> held = runs_->find(text, face, style.weight);
+  const ShapedRun& run = *held;
   const double unitToPx = style.fontSize / face.unitsPerEm;
 
   TextLayout paragraph;
@@ -324,10 +314,10 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
   // Shaped only when a line is cut, so that text that fits costs nothing more.
   auto shapeEllipsis = [&] {
     // Fonts without the ellipsis character get three full stops, which every font has.
-    const ShapedRun* marks = &runs_->find("\u2026", face, style.weight);
+    std::shared_ptr<const ShapedRun> marks = runs_->find("\u2026", face, style.weight);
     const bool missing = std::any_of(marks->glyphs.begin(), marks->glyphs.end(),
                                      [](const ShapedGlyph& g) { return g.index == 0; });
-    if (missing) marks = &runs_->find("...", face, style.weight);
+    if (missing) marks = runs_->find("...", face, style.weight);
     TextLine mark;
     for (const ShapedGlyph& g : marks->glyphs) {
       mark.glyphs.push_back({g.index, mark.width});
@@ -351,8 +341,8 @@ TextLayout TextEngine::layout(const std::string& text, const TextStyle& style, d
 }
 
 void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origin) const {
-  GlyphFont& font = faces_->sizedFont(paragraph.style.weight, paragraph.style.fontSize,
-                                      canvas.devicePixelRatio());
+  const std::shared_ptr<GlyphFont> font = faces_->sizedFont(
+      paragraph.style.weight, paragraph.style.fontSize, canvas.devicePixelRatio());
   std::vector<Glyph> glyphs;
   double top = origin.y;
   // Line by line, as cairo would draw them.
@@ -363,7 +353,7 @@ void TextEngine::paint(Canvas& canvas, const TextLayout& paragraph, Offset origi
     for (const PlacedGlyph& g : line.glyphs) {
       glyphs.push_back({g.index, {origin.x + indent + g.x, top + paragraph.baseline}});
     }
-    canvas.fillGlyphs(font, glyphs, paragraph.style.color);
+    canvas.fillGlyphs(*font, glyphs, paragraph.style.color);
     top += paragraph.style.lineHeight;
   }
 }

@@ -49,8 +49,9 @@ struct Glyph {
   Offset at;
 };
 
-// What drawing makes once and keeps for later frames: blurred shadows, icons and round surfaces
-// as coverage masks. One lives as long as the frames that share it.
+// What drawing makes once and keeps for later frames, the most recently used up to a budget of
+// bytes: blurred shadows, icons and round surfaces as coverage masks. One lives as long as the
+// frames that share it.
 class DrawingCache {
  public:
   DrawingCache();

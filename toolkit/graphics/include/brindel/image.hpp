@@ -49,14 +49,16 @@ class Image {
   bool writePng(const std::string& path) const;
 
  private:
+  // Frames' storage comes from the system and goes back to it when freed (image.cpp says why).
   struct Free {
-    void operator()(std::uint8_t* p) const { std::free(p); }
+    std::size_t bytes;
+    void operator()(std::uint8_t* p) const;
   };
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
   int rows_ = 0;  // rows the storage holds, at least height_
-  // From calloc: a large frame's pages cost nothing until they are drawn on.
+  // Zeroed: a large frame's pages cost nothing until they are drawn on.
   std::unique_ptr<std::uint8_t, Free> pixels_;
 };
 

@@ -60,7 +60,8 @@ struct TextLayout {
 };
 
 // Shapes with HarfBuzz and draws through the canvas from the Roboto faces built into the program.
-// Shaped runs are cached by text and style, so an unchanged text is never shaped again.
+// Shaped runs are cached by text and weight, the most recently used up to a budget of bytes, so
+// an unchanged text is not shaped again.
 class TextEngine {
  public:
   // The font files, regular and medium; by default the Roboto built into the program.
