@@ -4,7 +4,18 @@
 #include <iostream>
 #include <utility>
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// GCC says it builds for AddressSanitizer with a macro, clang 14 through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINDEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINDEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(_WIN32) || defined(BRINDEL_ADDRESS_SANITIZER)
+#define BRINDEL_PIXELS_FROM_THE_HEAP 1
+#else
 #include <sys/mman.h>
 #endif
 
@@ -23,10 +34,6 @@ constexpr int maxSide = 32767;
 // large, every frame of the sizes it passed through would stay resident. Windows' heap already
 // gives blocks this large to the system and takes them back. Under AddressSanitizer they come
 // from its allocator, so that a stray access within a frame's pages is caught too.
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-#define BRINDEL_PIXELS_FROM_THE_HEAP 1
-#endif
-
 std::uint8_t* zeroedPixels(std::size_t bytes) {
 #ifdef BRINDEL_PIXELS_FROM_THE_HEAP
   return static_cast<std::uint8_t*>(std::calloc(bytes, 1));
