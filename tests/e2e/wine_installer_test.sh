@@ -56,6 +56,16 @@ run_expecting() {
   "$wine" cmd /c 'C:\run.bat' >"$out/run.log" 2>&1 || status=$?
   [ "$status" = "$expected" ] || fail "$what: status $status, not $expected: $(cat "$out/run.log")"
 }
+# Runs the Windows COMMAND_LINE again while it exits with status 3 (the program is running),
+# for up to 30 s, expecting status 0 at last.
+#   run_once_program_quit WHAT COMMAND_LINE
+run_once_program_quit() {
+  for _ in $(seq 60); do
+    (run_expecting 3 "$1" "$2" 2>/dev/null) || break
+    sleep 0.5
+  done
+  run_expecting 0 "$1" "$2"
+}
 # Runs the installer SETUP silently with further ARGUMENTS.
 #   install_expecting STATUS WHAT SETUP [ARGUMENTS]
 install_expecting() { run_expecting "$1" "$2" "\"$(winepath -w "$3" 2>/dev/null)\" /S${4:+ $4}"; }
@@ -91,6 +101,24 @@ start_installed() {
   app=$!
   wait_for_window "Brindel Demo" "" "$out/app.log"
   sleep 1
+}
+# Presses Return in WINDOW, which takes its default button, once its page has had time to show.
+press_return() {
+  sleep 2
+  xdotool windowfocus "$1"
+  sleep 0.3
+  xdotool key Return
+}
+# Prints the first visible window captioned CAPTION other than WINDOW, waiting up to 30 s.
+#   visible_window_other_than CAPTION WINDOW
+visible_window_other_than() {
+  local other
+  for _ in $(seq 300); do
+    for other in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+      [ "$other" = "$2" ] || { echo "$other" && return 0; }
+    done
+    sleep 0.1
+  done
 }
 expect_nothing_left() {
   [ ! -e "$1" ] || fail "uninstalling left $(ls -A "$1" | tr '\n' ' ')in $1"
@@ -136,6 +164,45 @@ close_expecting_zero "$close_window" "the installed program"
 uninstall_expecting 0 "the uninstaller" "$dir"
 expect_nothing_left "$dir" "$start_menu/Brindel Demo.lnk" "$user_key"
 echo "uninstalled for the current user: nothing left"
+
+# Interactively, over the running older version: the licence, the mode and the folder each taken
+# as offered, the question whether to close the program answered OK, and Finish with its "Run"
+# ticked, which must start the new version.
+phase=$SECONDS
+install_expecting 0 "the older installer" "$older"
+start_installed "$dir"
+"$wine" "$setup" >"$out/wizard.log" 2>&1 &
+wizard=$!
+# The wizard's caption ends in its page's, which the pages here leave a space.
+wait_for_window "Brindel Demo Setup " "$wizard" "$out/wizard.log"
+wizard_window=$window
+for page in licence mode folder; do
+  press_return "$wizard_window"
+done
+question=$(visible_window_other_than "Brindel Demo Setup" "$wizard_window")
+[ -n "$question" ] || fail "the installer asked nothing with the program running"
+press_return "$question"
+status=0
+wait "$app" || status=$?
+app=""
+[ "$status" = 0 ] || fail "the program the installer closed ended with status $status"
+for _ in $(seq 120); do
+  [ "$(entry "$user_key" DisplayVersion)" = "$version" ] && break
+  sleep 0.25
+done
+expect_installed "$dir" "$version" "$new_sum" "the interactive update"
+press_return "$wizard_window"
+status=0
+wait "$wizard" || status=$?
+[ "$status" = 0 ] || fail "the interactive update: status $status"
+wait_for_window "Brindel Demo" "" "$out/wizard.log"
+"$close_window" "$window"
+# Not the test's child, the program is gone when the uninstaller finds it gone.
+run_once_program_quit "the uninstaller" "\"$(winepath -w "$dir" 2>/dev/null)\\uninstall.exe\" /S _?=$(winepath -w "$dir" 2>/dev/null)"
+rm "$dir/uninstall.exe"
+rmdir "$dir"
+expect_nothing_left "$dir" "$start_menu/Brindel Demo.lnk" "$user_key"
+echo "interactive update: asked, closed the program (status 0), replaced it, Run started $version ($((SECONDS - phase)) s)"
 
 phase=$SECONDS
 custom="$drive/Custom Place/Brindel"
