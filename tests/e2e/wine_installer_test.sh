@@ -10,6 +10,9 @@
 #  - a folder chosen with /D is where the next installation goes without /D;
 #  - /AllUsers installs into Program Files with an HKLM entry and the all-users shortcut;
 #  - the installed program starts and closes with status 0; the uninstaller leaves nothing.
+# And interactively, driven by Return (each dialogue's default button): the older installer over
+# the newer version asks, and No keeps it (status 4); an update over the running program asks,
+# closes the program on OK and replaces it, and Finish's "Run" starts the new version.
 # OLDER_SETUP_EXE is an installer from the same script, of version 0.0.1, whose program file
 # differs from SETUP_EXE's. The portable .zip holds the program.
 #   wine_installer_test.sh SETUP_EXE OLDER_SETUP_EXE ZIP CLOSE_WINDOW OUTPUT_DIR
@@ -109,6 +112,17 @@ press_return() {
   sleep 0.3
   xdotool key Return
 }
+# Waits up to 30 s for the process PID to end, and sets $status to its exit status.
+#   wait_for_exit PID WHAT
+wait_for_exit() {
+  for _ in $(seq 120); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.25
+  done
+  ! kill -0 "$1" 2>/dev/null || fail "$2 still runs 30 s later"
+  status=0
+  wait "$1" || status=$?
+}
 # Prints the first visible window captioned CAPTION other than WINDOW, waiting up to 30 s.
 #   visible_window_other_than CAPTION WINDOW
 visible_window_other_than() {
@@ -157,7 +171,17 @@ expect_installed "$dir" "$version" "$new_sum" "the update"
 [ "$(find "$drive" -name brindel-demo.exe | wc -l)" = 1 ] || fail "the update left a second copy"
 install_expecting 4 "the downgrade" "$older"
 expect_installed "$dir" "$version" "$new_sum" "the downgrade"
-echo "update: $version in place of 0.0.1; the silent downgrade to 0.0.1 exits 4, $version kept ($((SECONDS - phase)) s)"
+# Interactively the older installer asks first, and No, its default, keeps the newer version.
+"$wine" "$older" >"$out/downgrade.log" 2>&1 &
+downgrade=$!
+question=$(visible_window_other_than "Brindel Demo Setup" "")
+[ -n "$question" ] || fail "the older installer asked nothing over the newer version"
+press_return "$question"
+wait_for_exit "$downgrade" "the older installer, its question answered No,"
+[ "$status" = 4 ] || fail "the interactive downgrade answered No: status $status, not 4"
+expect_installed "$dir" "$version" "$new_sum" "the interactive downgrade answered No"
+echo "update: $version in place of 0.0.1; the downgrade to 0.0.1 exits 4 silently and when" \
+  "answered No, $version kept ($((SECONDS - phase)) s)"
 
 start_installed "$dir"
 close_expecting_zero "$close_window" "the installed program"
@@ -182,8 +206,7 @@ done
 question=$(visible_window_other_than "Brindel Demo Setup" "$wizard_window")
 [ -n "$question" ] || fail "the installer asked nothing with the program running"
 press_return "$question"
-status=0
-wait "$app" || status=$?
+wait_for_exit "$app" "the program, the question answered OK,"
 app=""
 [ "$status" = 0 ] || fail "the program the installer closed ended with status $status"
 for _ in $(seq 120); do
@@ -192,8 +215,7 @@ for _ in $(seq 120); do
 done
 expect_installed "$dir" "$version" "$new_sum" "the interactive update"
 press_return "$wizard_window"
-status=0
-wait "$wizard" || status=$?
+wait_for_exit "$wizard" "the installer, Finish pressed,"
 [ "$status" = 0 ] || fail "the interactive update: status $status"
 wait_for_window "Brindel Demo" "" "$out/wizard.log"
 "$close_window" "$window"
