@@ -29,7 +29,8 @@ echo "$(basename "$zip"): holds brindel-demo.exe"
 # Installed for the current user, the installer must start without elevation.
 manifest=$(wrestool -x --raw --type=24 "$setup")
 grep -q 'requestedExecutionLevel level="highestAvailable"' <<<"$manifest" ||
-  fail "the installer's manifest asks for $(grep -o 'requestedExecutionLevel level="[^"]*"' <<<"$manifest")"
+  fail "the installer's manifest asks for" \
+    "$(grep -o 'requestedExecutionLevel level="[^"]*"' <<<"$manifest")"
 
 start_wine "$out"
 start_display_for_app 1280x1024x24 "$out/xvfb.log"
@@ -147,10 +148,14 @@ install_expecting 0 "the older installer" "$older"
 [ -f "$dir/brindel-demo.exe" ] || fail "the older installer put nothing into $dir"
 old_sum=$(checksum "$dir/brindel-demo.exe")
 expect_installed "$dir" 0.0.1 "$old_sum" "per-user installation"
-[ "$(entry "$user_key" DisplayName)" = "Brindel Demo" ] || fail "Apps and Features: name '$(entry "$user_key" DisplayName)'"
-[ "$(entry "$user_key" Publisher)" = "Brindel" ] || fail "Apps and Features: publisher '$(entry "$user_key" Publisher)'"
-entry "$user_key" DisplayIcon | grep -q 'brindel-demo.exe' || fail "Apps and Features: icon '$(entry "$user_key" DisplayIcon)'"
-echo "per-user: 0.0.1 in $local_app_data\\Programs\\Brindel Demo, the user's shortcut, entry under HKCU only ($((SECONDS - phase)) s)"
+[ "$(entry "$user_key" DisplayName)" = "Brindel Demo" ] ||
+  fail "Apps and Features: name '$(entry "$user_key" DisplayName)'"
+[ "$(entry "$user_key" Publisher)" = "Brindel" ] ||
+  fail "Apps and Features: publisher '$(entry "$user_key" Publisher)'"
+entry "$user_key" DisplayIcon | grep -q 'brindel-demo.exe' ||
+  fail "Apps and Features: icon '$(entry "$user_key" DisplayIcon)'"
+echo "per-user: 0.0.1 in $local_app_data\\Programs\\Brindel Demo, the user's shortcut," \
+  "entry under HKCU only ($((SECONDS - phase)) s)"
 
 phase=$SECONDS
 start_installed "$dir"
@@ -159,7 +164,8 @@ expect_installed "$dir" 0.0.1 "$old_sum" "installing while the program runs"
 uninstall_expecting 3 "uninstalling while the program runs" "$dir"
 expect_installed "$dir" 0.0.1 "$old_sum" "uninstalling while the program runs"
 close_expecting_zero "$close_window" "the program the installers found running"
-echo "running program: the installer and the uninstaller exit 3, program, shortcut and entry 0.0.1 kept ($((SECONDS - phase)) s)"
+echo "running program: the installer and the uninstaller exit 3, program, shortcut and entry" \
+  "0.0.1 kept ($((SECONDS - phase)) s)"
 
 phase=$SECONDS
 install_expecting 0 "the update" "$setup"
@@ -220,22 +226,26 @@ wait_for_exit "$wizard" "the installer, Finish pressed,"
 wait_for_window "Brindel Demo" "" "$out/wizard.log"
 "$close_window" "$window"
 # Not the test's child, the program is gone when the uninstaller finds it gone.
-run_once_program_quit "the uninstaller" "\"$(winepath -w "$dir" 2>/dev/null)\\uninstall.exe\" /S _?=$(winepath -w "$dir" 2>/dev/null)"
+windows_dir=$(winepath -w "$dir" 2>/dev/null)
+run_once_program_quit "the uninstaller" "\"$windows_dir\\uninstall.exe\" /S _?=$windows_dir"
 rm "$dir/uninstall.exe"
 rmdir "$dir"
 expect_nothing_left "$dir" "$start_menu/Brindel Demo.lnk" "$user_key"
-echo "interactive update: asked, closed the program (status 0), replaced it, Run started $version ($((SECONDS - phase)) s)"
+echo "interactive update: asked, closed the program (status 0), replaced it, Run started" \
+  "$version ($((SECONDS - phase)) s)"
 
 phase=$SECONDS
 custom="$drive/Custom Place/Brindel"
-install_expecting 0 "installing into a chosen folder" "$setup" "/D=$(winepath -w "$custom" 2>/dev/null)"
+install_expecting 0 "installing into a chosen folder" "$setup" \
+  "/D=$(winepath -w "$custom" 2>/dev/null)"
 expect_installed "$custom" "$version" "$new_sum" "installing into a chosen folder"
 install_expecting 0 "reinstalling" "$setup"
 expect_installed "$custom" "$version" "$new_sum" "reinstalling"
 [ ! -e "$dir" ] || fail "reinstalling put a second copy into $dir"
 uninstall_expecting 0 "the uninstaller" "$custom"
 expect_nothing_left "$custom" "$start_menu/Brindel Demo.lnk" "$user_key"
-echo "chosen folder: C:\\Custom Place\\Brindel again on reinstalling, no second copy ($((SECONDS - phase)) s)"
+echo "chosen folder: C:\\Custom Place\\Brindel again on reinstalling, no second copy" \
+  "($((SECONDS - phase)) s)"
 
 phase=$SECONDS
 machine_dir="$drive/Program Files/Brindel Demo"
@@ -249,5 +259,6 @@ start_installed "$machine_dir"
 close_expecting_zero "$close_window" "the program installed for all users"
 uninstall_expecting 0 "the uninstaller" "$machine_dir"
 expect_nothing_left "$machine_dir" "$machine_shortcut" "$machine_key"
-echo "all users: Program Files, the all-users shortcut, entry under HKLM; uninstalled: nothing left ($((SECONDS - phase)) s)"
+echo "all users: Program Files, the all-users shortcut, entry under HKLM; uninstalled: nothing" \
+  "left ($((SECONDS - phase)) s)"
 echo "1 passed, 0 failed in $((SECONDS - started)) s"

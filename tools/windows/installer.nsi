@@ -19,6 +19,7 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\BrindelDemo"
 !define EXIT_PROGRAM_RUNNING 3
 !define EXIT_NEWER_INSTALLED 4
+!define CLOSE_OR_KEEP "Select OK to close it and go on, or Cancel to leave everything as it is."
 ; PROCESS_QUERY_LIMITED_INFORMATION: enough to read another process's image path.
 !define QUERY_LIMITED 0x1000
 
@@ -133,7 +134,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
         Quit
       ${EndIf}
       MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION \
-        "${NAME} is running. Select OK to close it and go on, or Cancel to leave everything as it is." \
+        "${NAME} is running. ${CLOSE_OR_KEEP}" \
         IDOK close
       SetErrorLevel ${EXIT_PROGRAM_RUNNING}
       Quit
