@@ -16,9 +16,17 @@ zip=$out/brindel-demo-$version-windows-x64.zip
 rm -f "$zip"
 (cd "$out" && cmake -E tar cf "$zip" --format=zip brindel-demo.exe)
 
+# The installer's licence page and installed folder carry the project's licence.
+license=$root/LICENSE
+if [ ! -f "$license" ]; then
+  license=$out/LICENSE.txt
+  printf '%s\n' "Brindel Demo is distributed under the Expat (MIT) licence;" \
+    "see packaging/copyright in its source." >"$license"
+fi
+
 setup=$out/brindel-demo-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
-  -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
+  -DOUTFILE="$setup" -DLICENSE="$license" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
   "$root/tools/windows/installer.nsi" >&2
 echo "$zip"
 echo "$setup"

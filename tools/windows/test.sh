@@ -84,8 +84,17 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -sh
 bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$provider_check" "$recorder" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine-uia"
 
-# The installer and the portable .zip, round-tripped under Wine.
+# The installer and the portable .zip, round-tripped under Wine, with an older release made from
+# the same script to update and to refuse: version 0.0.1, its program file told apart by a byte
+# past its end, which Windows never loads.
 packages=$("$root/tools/windows/package.sh")
+older=$(dirname "$exe")/older-release
+mkdir -p "$older"
+cp "$exe" "$older/brindel-demo.exe"
+printf '\0' >>"$older/brindel-demo.exe"
+makensis -V2 -DVERSION=0.0.1 -DVERSION4=0.0.1.0 -DEXE="$older/brindel-demo.exe" \
+  -DICON="$root/assets/icons/brindel-demo.ico" -DOUTFILE="$older/brindel-demo-0.0.1-setup.exe" \
+  -DLICENSE="$root/packaging/copyright" -DSIZE_KB=1 "$root/tools/windows/installer.nsi" >&2
 bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \
-  "$(head -n 1 <<<"$packages")" "$root/build/tests/close-window" \
-  "$root/build/tests/output/wine-installer"
+  "$older/brindel-demo-0.0.1-setup.exe" "$(head -n 1 <<<"$packages")" \
+  "$root/build/tests/close-window" "$root/build/tests/output/wine-installer"
