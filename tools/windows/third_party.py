@@ -232,8 +232,8 @@ def notices(version, components, sources, texts, shipped):
     out = [f"Third-party software in Brindel Demo {version} for Windows", rule, "",
            wrapped("brindel-demo.exe is Brindel Demo (Copyright 2026 The Brindel authors, under "
                    "the MIT (Expat) licence in LICENSE.txt beside this file), linked statically "
-                   "with the components below. Each is listed with its version, its licence (an SPDX "
-                   "expression), where its source came from and the licence texts and notices "
+                   "with the components below. Each is listed with its version, its licence (an "
+                   "SPDX expression), where its source came from and the licence texts and notices "
                    f"that source carries. brindel-demo-{version}.spdx.json lists the same "
                    "components with their sources' SHA-256 sums."), ""]
     width = max(len(c.name) for c in components)
