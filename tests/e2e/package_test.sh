@@ -54,7 +54,16 @@ problems=$(grep -E '^[EWO]: ' "$out/lintian.txt" || true)
 if dpkg-deb -c "$deb" | grep -q 'usr/share/lintian/overrides'; then
   fail "the package carries lintian overrides"
 fi
-echo "$(basename "$deb"): lintian finds no error or warning"
+# The manual page and the metadata are written by hand: they must name the version packaged.
+version=$(dpkg-deb -f "$deb" Version)
+zcat "$manual" >"$out/manual.roff"
+grep -q "^\.TH BRINDEL-DEMO 1 .* \"Brindel Demo $version\"" "$out/manual.roff" ||
+  fail "the manual page is not of version $version"
+grep -q "<release version=\"$version\"" \
+  "$stage/usr/share/metainfo/org.example.brindel_demo.metainfo.xml" ||
+  fail "the AppStream metadata has no release $version"
+echo "$(basename "$deb"): lintian finds no error or warning; the manual page and the metadata" \
+  "are of version $version"
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y -qq "$deb" >"$out/apt-install.log" 2>&1 ||
