@@ -7,15 +7,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-versions=(
-  "zlib=1:1.2.13.dfsg-1"
-  "libpng1.6=1.6.39-2+deb12u5"
-  "pixman=0.42.2-1"
-  "freetype=2.12.1+dfsg-5+deb12u4"
-  "harfbuzz=6.0.0+dfsg-3"
-  "cairo=1.16.0-7"
-  "libsdl2=2.26.5+dfsg-1"
-)
+# The pinned source packages, in the order built below, from the list of components.
+versions=()
+while IFS='|' read -r _ origin package version _; do
+  if [ "$origin" = built ]; then versions+=("$package=$version"); fi
+done < <(grep -v '^#' "$here/components.txt")
+# The versions are what the list gives the build; its other fields (licences, texts) do not change
+# the libraries, so editing them keeps the prefix.
 key=$( (printf '%s\n' "${versions[@]}"; cat "$here/build-deps.sh" "$here/toolchain.cmake") |
   sha256sum | cut -c1-16)
 cache=${BRINDEL_WINDOWS_CACHE:-/var/cache/brindel-windows}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows executable, checks that it needs no DLLs beyond Windows' own, is a GUI
 # program and carries its icon, version and manifest, then runs it under Wine
-# (tests/e2e/wine_test.sh). Expects the Linux build in build/ for the headless reference frames.
+# (tests/e2e/wine_test.sh), and checks its notices and bill of materials. Expects the Linux build
+# in build/ for the headless reference frames.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 exe=$("$root/tools/windows/build.sh" | tail -n 1)
@@ -98,3 +99,8 @@ makensis -V2 -DVERSION=0.0.1 -DVERSION4=0.0.1.0 -DEXE="$older/brindel-demo.exe" 
 bash "$root/tests/e2e/wine_installer_test.sh" "$(tail -n 1 <<<"$packages")" \
   "$older/brindel-demo-0.0.1-setup.exe" "$(head -n 1 <<<"$packages")" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine-installer"
+
+# The licence and the notices in the zip, cairo's source beside it, and the bill of materials
+# against what the link took.
+/usr/bin/python3 "$root/tests/e2e/bill_of_materials_test.py" "$(dirname "$exe")" \
+  "$(head -n 1 <<<"$packages")"
