@@ -32,6 +32,7 @@ trap 'kill "${others[@]}" 2>/dev/null || true; stop_xvfb' EXIT
 
 start_xvfb 640x480x24 "$out/xvfb.log"
 # A server that lets in only clients with its cookie; the program is started without it.
+command -v xauth >/dev/null || fail "xauth is not installed (tools/setup.sh installs it)"
 xauth -f "$out/cookie" add :0 . "$(mcookie)" 2>/dev/null
 start_other_xvfb auth_display auth_xvfb 640x480x24 "$out/xvfb_auth.log" -auth "$out/cookie"
 start_other_xvfb eight_bit_display eight_bit_xvfb 640x480x8 "$out/xvfb_8.log"
