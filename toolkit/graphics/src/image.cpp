@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <brindel/diagnostic.hpp>
 #include <brindel/image.hpp>
-#include <iostream>
 #include <utility>
 
 #include "image_surface.hpp"
@@ -130,7 +130,7 @@ bool Image::writePng(const std::string& path) const {
   const cairo_status_t status = cairo_surface_write_to_png(source, path.c_str());
   cairo_surface_destroy(source);
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::cerr << "brindel: cannot write " << path << ": " << cairo_status_to_string(status) << "\n";
+    printDiagnostic("brindel: cannot write ", path, ": ", cairo_status_to_string(status));
     return false;
   }
   return true;
