@@ -82,14 +82,14 @@ TEST_P(BuiltInFace, HasAGlyphForEveryCharacterTheProgramShows) {
 }
 
 TEST_P(BuiltInFace, IsCutDownToTheLatinScript) {
-  for (const char32_t latin : {U'A', U'\u00E9', U'\u0142', U'\u0219', U'\u1EBF', U'\u2212'}) {
+  for (const char32_t latin : {U'A', U'\u00E9', U'\u0142', U'\u0219', U'\u20AC', U'\u2212'}) {
     EXPECT_TRUE(hasGlyph(latin)) << static_cast<std::uint32_t>(latin);
   }
   for (const char32_t other : {U'\u0416', U'\u03A9'}) {
     EXPECT_FALSE(hasGlyph(other)) << "Cyrillic and Greek are left out: "
                                   << static_cast<std::uint32_t>(other);
   }
-  EXPECT_LT(file.size(), 150'000u) << "a whole face is about 300 kB";
+  EXPECT_LT(file.size(), 50'000u) << "a whole face is about 300 kB";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWeights, BuiltInFace,
