@@ -30,8 +30,10 @@ export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 export STRIP=$host-strip RC=$host-windres WINDRES=$host-windres
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 jobs=$(nproc)
-# Every function and object in a section of its own, so the program's link keeps only what it uses.
-export CFLAGS="-O2 -ffunction-sections -fdata-sections"
+# Optimised for size, and every function and object in a section of its own, so that the
+# program's link keeps only what it uses.
+export CFLAGS="-Os -ffunction-sections -fdata-sections"
+export CXXFLAGS=$CFLAGS
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -82,7 +84,7 @@ meson_build() {
   local src=$1
   shift
   quiet meson setup "$src/_build" "$src" --cross-file "$work/cross.meson" --prefix "$prefix" \
-    --libdir lib --buildtype release --default-library static --wrap-mode nofallback "$@"
+    --libdir lib --buildtype minsize --default-library static --wrap-mode nofallback "$@"
   quiet ninja -C "$src/_build" install
 }
 
@@ -166,7 +168,7 @@ sed -i 's/^#define SDL_DYNAMIC_API 1$/#define SDL_DYNAMIC_API 0/' "$src/src/dyna
 grep -q '^#define SDL_DYNAMIC_API 0$' "$src/src/dynapi/SDL_dynapi.h" ||
   { echo "SDL_dynapi.h no longer has the switch this script turns off" >&2; exit 1; }
 quiet cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
   -DSDL_TEST=OFF "${sdl_options[@]}"
 quiet ninja -C "$src/_build" install
 
