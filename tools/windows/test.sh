@@ -16,7 +16,7 @@ grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: not a GUI-subs
 ! grep -q 'There is an export table' <<<"$headers" ||
   { echo "FAIL: the program has an export table" >&2; exit 1; }
 # What a download may weigh: SDL with only video and events, no iostreams, Latin fonts.
-budget=5000000
+budget=3500000
 [ "$(stat -c %s "$exe")" -le "$budget" ] ||
   { echo "FAIL: brindel-demo.exe is over its budget of $budget bytes" >&2; exit 1; }
 
