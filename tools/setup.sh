@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev libxext-dev
   libxtst-dev libxdamage-dev
-  fonts-roboto-unhinted
+  fonts-roboto-unhinted python3-fonttools
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick bc
   libwayland-dev weston libegl-mesa0 libgl1-mesa-dri

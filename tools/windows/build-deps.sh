@@ -28,6 +28,10 @@ export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 export STRIP=$host-strip RC=$host-windres WINDRES=$host-windres
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 jobs=$(nproc)
+# Optimised for size, and every function and object in a section of its own, so that the
+# program's link keeps only what it uses.
+export CFLAGS="-Os -ffunction-sections -fdata-sections"
+export CXXFLAGS=$CFLAGS
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -78,7 +82,7 @@ meson_build() {
   local src=$1
   shift
   quiet meson setup "$src/_build" "$src" --cross-file "$work/cross.meson" --prefix "$prefix" \
-    --libdir lib --buildtype release --default-library static --wrap-mode nofallback "$@"
+    --libdir lib --buildtype minsize --default-library static --wrap-mode nofallback "$@"
   quiet ninja -C "$src/_build" install
 }
 
@@ -99,11 +103,16 @@ quiet make install
 
 log pixman
 src=$(fetch "${versions[2]}")
+# Its Meson build (0.42.2) marks every function dllexport on Windows, static library or not: the
+# program would export them all (tools/windows/test.sh checks it exports nothing).
+sed -i "s/libpixman_extra_cargs = \['-DPIXMAN_API=__declspec(dllexport)'\]//" "$src/pixman/meson.build"
 meson_build "$src" -Dtests=disabled -Dgtk=disabled -Dlibpng=disabled -Dopenmp=disabled \
   -Dtimers=false -Dgnuplot=false
 
 log freetype
 src=$(fetch "${versions[3]}")
+# Likewise FreeType's (2.12.1), through DLL_EXPORT.
+sed -i "s/ft2_defines += \['-DDLL_EXPORT=1'\]//" "$src/meson.build"
 meson_build "$src" -Dzlib=disabled -Dpng=disabled -Dbrotli=disabled -Dbzip2=disabled \
   -Dharfbuzz=disabled -Dtests=disabled
 
@@ -133,7 +142,7 @@ quiet ./configure --host=$host --prefix="$prefix" --enable-static --disable-shar
   --disable-xlib --disable-xcb --disable-quartz --disable-gobject --disable-trace \
   --disable-interpreter --disable-script --disable-ps --disable-pdf --disable-svg \
   --disable-full-testing --disable-symbol-lookup \
-  CFLAGS="-O2 -DCAIRO_WIN32_STATIC_BUILD=1" CPPFLAGS="-I$prefix/include" \
+  CFLAGS="$CFLAGS -DCAIRO_WIN32_STATIC_BUILD=1" CPPFLAGS="-I$prefix/include" \
   LDFLAGS="-L$prefix/lib"
 quiet make -j"$jobs" -C src
 quiet make -C src install
@@ -143,9 +152,22 @@ sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DCAIRO_WIN32_STATIC_BUILD=1/' "$prefix"/l
 
 log SDL2
 src=$(fetch "${versions[6]}")
+# Only what the program uses: video (the Windows driver, its window surface and message boxes),
+# events and timers, with threads, loadso and cpuinfo that these need. The program presents
+# through the window surface, so neither SDL's renderers nor OpenGL, Vulkan or Direct3D.
+sdl_without=(AUDIO RENDER JOYSTICK HAPTIC HIDAPI POWER SENSOR FILESYSTEM LOCALE MISC
+  OPENGL OPENGLES VULKAN DIRECTX RENDER_D3D WASAPI XINPUT DISKAUDIO DUMMYAUDIO OFFSCREEN)
+sdl_options=()
+for part in "${sdl_without[@]}"; do sdl_options+=("-DSDL_$part=OFF"); done
+# SDL's dynamic API, a table of every SDL function for swapping in another SDL2.dll at run time,
+# keeps all of SDL in the program whatever it calls. Off, the link keeps only what the program
+# uses; the program is one file, replaced whole by its installer. SDL 2.26.5 has no option for it.
+sed -i 's/^#define SDL_DYNAMIC_API 1$/#define SDL_DYNAMIC_API 0/' "$src/src/dynapi/SDL_dynapi.h"
+grep -q '^#define SDL_DYNAMIC_API 0$' "$src/src/dynapi/SDL_dynapi.h" ||
+  { echo "SDL_dynapi.h no longer has the switch this script turns off" >&2; exit 1; }
 quiet cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/toolchain.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-  -DSDL_TEST=OFF
+  -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+  -DSDL_TEST=OFF "${sdl_options[@]}"
 quiet ninja -C "$src/_build" install
 
 touch "$prefix/.complete"

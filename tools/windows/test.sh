@@ -13,6 +13,13 @@ echo "brindel-demo.exe: $(stat -c %s "$exe") bytes; imports: $(tr '\n' ' ' <<<"$
 foreign=$(grep -viE '^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|ole32|oleaut32|imm32|version|winmm|setupapi|msimg32|cfgmgr32|hid|uuid|dinput8|api-ms-win-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
 [ -z "$foreign" ] || { echo "FAIL: imports DLLs that Windows does not ship: $foreign" >&2; exit 1; }
 grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || { echo "FAIL: not a GUI-subsystem program" >&2; exit 1; }
+# A program exports nothing; the libraries it links would each like to (CMakeLists.txt).
+! grep -q 'There is an export table' <<<"$headers" ||
+  { echo "FAIL: the program has an export table" >&2; exit 1; }
+# What a download may weigh: SDL with only video and events, no iostreams, Latin fonts.
+budget=3500000
+[ "$(stat -c %s "$exe")" -le "$budget" ] ||
+  { echo "FAIL: brindel-demo.exe is over its budget of $budget bytes" >&2; exit 1; }
 
 # The resources (app/brindel-demo.rc.in): the icon in every size as the first icon group, the
 # version block and the manifest.

@@ -1,11 +1,11 @@
+#include <brindel/diagnostic.hpp>
 #include <brindel/failure.hpp>
 #include <cstdlib>
-#include <iostream>
 
 namespace brindel {
 
 void failProgrammingError(std::string_view message) {
-  std::cerr << "brindel: programming error: " << message << std::endl;
+  printDiagnostic("brindel: programming error: ", message);
   std::abort();
 }
 

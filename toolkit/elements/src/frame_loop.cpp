@@ -1,9 +1,9 @@
 #include <algorithm>
+#include <brindel/diagnostic.hpp>
 #include <brindel/element.hpp>
 #include <brindel/frame_loop.hpp>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 namespace brindel {
@@ -196,15 +196,15 @@ void FrameLoop::fitImage(Rect window) {
   const bool clipped = target.width < std::ceil(logicalSize_.width * devicePixelRatio_) ||
                        target.height < std::ceil(logicalSize_.height * devicePixelRatio_);
   if (clipped && !warnedTooLarge_) {
-    std::cerr << "brindel: the window (" << logicalSize_.width << "x" << logicalSize_.height
-              << " at scale " << devicePixelRatio_ << ") is too large to draw whole; drawing its "
-              << target.width << "x" << target.height << " pixels at the top left\n";
+    printDiagnostic("brindel: the window (", logicalSize_.width, "x", logicalSize_.height,
+                    " at scale ", devicePixelRatio_, ") is too large to draw whole; drawing its ",
+                    target.width, "x", target.height, " pixels at the top left");
     warnedTooLarge_ = true;
   }
   if (!whole && !warnedNoMemory_) {
-    std::cerr << "brindel: no memory for the window's " << target.width << "x" << target.height
-              << " pixels; drawing " << image_.width() << "x" << image_.height()
-              << " of them at the top left while memory is short\n";
+    printDiagnostic("brindel: no memory for the window's ", target.width, "x", target.height,
+                    " pixels; drawing ", image_.width(), "x", image_.height(),
+                    " of them at the top left while memory is short");
     warnedNoMemory_ = true;
   }
 }

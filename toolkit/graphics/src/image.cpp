@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <brindel/diagnostic.hpp>
 #include <brindel/image.hpp>
 #include <cstdlib>
-#include <iostream>
 #include <utility>
 
 // GCC says it builds for AddressSanitizer with a macro, clang 14 through __has_feature.
@@ -177,7 +177,7 @@ bool Image::writePng(const std::string& path) const {
   const cairo_status_t status = cairo_surface_write_to_png(source, path.c_str());
   cairo_surface_destroy(source);
   if (status != CAIRO_STATUS_SUCCESS) {
-    std::cerr << "brindel: cannot write " << path << ": " << cairo_status_to_string(status) << "\n";
+    printDiagnostic("brindel: cannot write ", path, ": ", cairo_status_to_string(status));
     return false;
   }
   return true;

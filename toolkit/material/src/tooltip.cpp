@@ -3,7 +3,8 @@
 #include <brindel/theme.hpp>
 #include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
-#include <sstream>
+#include <cstdint>
+#include <string>
 
 namespace brindel {
 
@@ -99,9 +100,7 @@ class Bubble final : public BoxDescription {
 class TooltipState final : public State {
  public:
   void initState() override {
-    std::ostringstream key;
-    key << "tooltip@" << this;
-    key_ = key.str();
+    key_ = "tooltip@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     target_ = std::make_shared<Target>(Target{&context()});
   }
   void dispose() override {

@@ -1,8 +1,6 @@
 #include <brindel/headless.hpp>
 #include <brindel/widgets.hpp>
-#include <iomanip>
-#include <iostream>
-#include <sstream>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -186,9 +184,9 @@ std::string quotedText(std::string_view text) {
 
 // Two decimals at the most, without trailing zeros: what a fraction of a logical pixel needs.
 std::string number(double value) {
-  std::ostringstream out;
-  out << std::fixed << std::setprecision(2) << (value == 0 ? 0.0 : value);
-  std::string text = out.str();
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.2f", value == 0 ? 0.0 : value);
+  std::string text = digits;
   text.erase(text.find_last_not_of('0') + 1);
   if (text.back() == '.') text.pop_back();
   return text;

@@ -1,8 +1,8 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <brindel/diagnostic.hpp>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -28,7 +28,7 @@ void* loadBridgeModule() {
     why = dlerror();
     break;
   }
-  std::cerr << "brindel-demo: screen readers cannot see the window: " << why << "\n";
+  printDiagnostic("brindel-demo: screen readers cannot see the window: ", why);
   return nullptr;
 }
 
@@ -69,7 +69,7 @@ void Accessibility::start() {
   auto make =
       reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
   if (make == nullptr) {
-    std::cerr << "brindel-demo: screen readers cannot see the window: " << dlerror() << "\n";
+    printDiagnostic("brindel-demo: screen readers cannot see the window: ", dlerror());
     return;
   }
   bridge_->backend.reset(make(bridge_->host));

@@ -1,11 +1,11 @@
 #include "sdl_window.hpp"
 
 #include <algorithm>
+#include <brindel/diagnostic.hpp>
 #include <brindel/image.hpp>
 #include <brindel/window_placement.hpp>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <span>
 #include <vector>
 
@@ -75,7 +75,7 @@ void showIcon(SDL_Window* window) {
 #ifdef BRINDEL_WINDOW_ICON
   const std::optional<Image> icon = Image::decodePng(embedded::windowIcon);
   if (!icon) {
-    std::cerr << "brindel-demo: the built-in window icon is not a PNG; the window has none\n";
+    printDiagnostic("brindel-demo: the built-in window icon is not a PNG; the window has none");
     return;
   }
   // SDL takes straight alpha; the image's colours are premultiplied by it.
@@ -129,15 +129,15 @@ std::array<SDL_Cursor*, 2> systemCursors(SDL_Window* window) {
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const char* what = systemCursorIds[i] == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow";
     if (!showable[i]) {
-      std::cerr << "brindel-demo: the cursor theme has no " << what
-                << " cursor, so the window keeps its default one (installing a cursor theme, "
-                   "such as dmz-cursor-theme, brings it)\n";
+      printDiagnostic("brindel-demo: the cursor theme has no ", what,
+                      " cursor, so the window keeps its default one (installing a cursor theme, "
+                      "such as dmz-cursor-theme, brings it)");
       continue;
     }
     cursors[i] = SDL_CreateSystemCursor(systemCursorIds[i]);
     if (cursors[i] == nullptr) {
-      std::cerr << "brindel-demo: cannot make the " << what
-                << " cursor, so the window keeps its default one: " << SDL_GetError() << "\n";
+      printDiagnostic("brindel-demo: cannot make the ", what,
+                      " cursor, so the window keeps its default one: ", SDL_GetError());
     }
   }
   return cursors;
@@ -146,7 +146,7 @@ std::array<SDL_Cursor*, 2> systemCursors(SDL_Window* window) {
 }  // namespace
 
 void exitWithError(const std::string& what) {
-  std::cerr << "brindel-demo: " << what << std::endl;
+  printDiagnostic("brindel-demo: ", what);
 #ifdef _WIN32
   // A program without a console has no stderr anyone reads; the user is told in a box instead,
   // unless whoever started it reads stderr and asked for no box (tests, scripts).

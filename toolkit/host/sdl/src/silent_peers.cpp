@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <brindel/diagnostic.hpp>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -30,7 +31,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -220,8 +220,8 @@ std::optional<Probe> sessionBusProbe() {
 }
 
 void turnOffSessionBus(const std::string& where) {
-  std::cerr << "brindel-demo: the session bus at " << where
-            << " does not answer; going on without it (screen readers cannot see the window)\n";
+  printDiagnostic("brindel-demo: the session bus at ", where,
+                  " does not answer; going on without it (screen readers cannot see the window)");
   setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 1);
 }
 
@@ -276,7 +276,7 @@ void leaveOutWayland(const std::vector<std::string>& named, const std::string& w
     if (!isWayland(driver)) others += (others.empty() ? "" : ",") + driver;
   const std::string why = "the Wayland compositor at " + where + " does not answer";
   if (others.empty()) exitWithError("cannot open a window: " + why);
-  std::cerr << "brindel-demo: " << why << "; trying " << others << "\n";
+  printDiagnostic("brindel-demo: ", why, "; trying ", others);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 
