@@ -3,7 +3,7 @@
 // wait, for Windows and SDL's Wayland driver, is exercised by the Wine and Wayland window tests. A
 // sleep that should end early is given a long limit, so that a fault shows as a slow test, not a
 // hang.
-#include "event_wait.hpp"
+#include "wait/event_wait.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

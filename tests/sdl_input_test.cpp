@@ -1,6 +1,6 @@
 // The SDL host's translation of platform events, fed synthetic SDL events, alone and into the
 // real application in the headless host.
-#include "sdl_input.hpp"
+#include "sdl/sdl_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What UI Automation is told about the application's semantics tree: the part of the Windows
 // bridge that is plain C++, checked here against the real application in the headless host.
-#include "uia_mapping.hpp"
+#include "accessibility/uia/uia_mapping.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "uia_bridge.hpp"
-#include "uia_mapping.hpp"
-#include "uia_windows.hpp"
+#include "accessibility/uia/uia_bridge.hpp"
+#include "accessibility/uia/uia_mapping.hpp"
+#include "accessibility/uia/uia_windows.hpp"
 
 namespace {
 

@@ -71,7 +71,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
 libraries=$(dirname "$exe")/toolkit
 provider_check=$(dirname "$exe")/uia-provider-check.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
-  -I"$root/toolkit/host/uia/src" -I"$root/toolkit/layout/include" \
+  -I"$root/toolkit/host" -I"$root/toolkit/layout/include" \
   -I"$root/toolkit/geometry/include" -I"$root/toolkit/graphics/include" \
   -o "$provider_check" "$root/tests/support/uia_provider_check.cpp" \
   "$libraries/libbrindel_uia.a" "$libraries/libbrindel_uia_mapping.a" \

@@ -1,0 +1,88 @@
+#include "x11/x11_desktop_scale.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xresource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace brindel::sdl {
+
+namespace {
+
+constexpr double standardDpi = 96;
+
+// The root window's resources as the server holds them now: Xlib keeps only the copy it read
+// when the connection opened.
+std::string resourcesOf(Display* display) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::string resources;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1 << 20,
+                         False, XA_STRING, &type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr && format == 8) {
+    resources.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  return resources;
+}
+
+double dpiIn(const std::string& resources) {
+  if (resources.empty()) return standardDpi;
+  XrmDatabase database = XrmGetStringDatabase(resources.c_str());
+  char* type = nullptr;
+  XrmValue value{};
+  double dpi = standardDpi;
+  if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) &&
+      value.addr != nullptr) {
+    dpi = std::strtod(value.addr, nullptr);
+  }
+  if (database != nullptr) XrmDestroyDatabase(database);
+  // A resource that says nothing sensible leaves the scale at 100%.
+  return std::isfinite(dpi) && dpi >= 24 && dpi <= 960 ? dpi : standardDpi;
+}
+
+}  // namespace
+
+X11DesktopScale::X11DesktopScale() {
+  XrmInitialize();
+  display_ = XOpenDisplay(nullptr);
+  if (display_ == nullptr) return;
+  XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+  scale_ = read();
+}
+
+X11DesktopScale::~X11DesktopScale() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+double X11DesktopScale::read() const { return dpiIn(resourcesOf(display_)) / standardDpi; }
+
+void X11DesktopScale::prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) {
+  if (display_ == nullptr) return;
+  XFlush(display_);
+  fds.push_back({ConnectionNumber(display_), POLLIN, 0});
+}
+
+void X11DesktopScale::dispatch(std::span<const pollfd>) {
+  if (display_ == nullptr) return;
+  bool resourcesChanged = false;
+  // XPending reads what the server sent without waiting for more.
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    resourcesChanged |= event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER;
+  }
+  if (!resourcesChanged) return;
+  const double now = read();
+  if (now == scale_) return;
+  scale_ = now;
+  changed_ = true;
+}
+
+}  // namespace brindel::sdl
