@@ -7,6 +7,8 @@ namespace brindel {
 // Memory for images' pixels other than their own: a window system's memory that it shows a window
 // from, so that frames are painted where they are shown and never copied. An image that has one
 // takes its blocks from it (Image's constructor says how it falls back when it cannot).
+// AddressSanitizer sees stray accesses in a lent block only where the storage takes it from the
+// heap (the tests' does); a window system's shared memory is outside its view.
 class PixelStorage {
  public:
   virtual ~PixelStorage() = default;
