@@ -108,6 +108,11 @@ TEST_F(X11Window, SharedMemoryShowsFramesFromTheMemoryTheyArePaintedIn) {
   ASSERT_NE(presenter, nullptr);
   PixelStorage* storage = presenter->frameStorage();
   ASSERT_NE(storage, nullptr);
+  // A window with no pixels (minimised) has a frame in no memory; it is not one to hand over.
+  Image none(0, 0, *storage);
+  const Rect exposed{0, 0, 10, 10};
+  presenter->present(Frame{none, {&exposed, 1}, {&exposed, 1}, 1});
+  EXPECT_EQ(presenter->acrossResize(), PixelsAcrossResize::keptOrExposed);
   Image image(width, height, *storage);
   paint(image, 0);
   presentWhole(*presenter, image);

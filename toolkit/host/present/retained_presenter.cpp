@@ -24,7 +24,9 @@ class RetainedPresenter final : public Presenter {
 
   void present(const Frame& frame) override {
     if (fallback_) return fallback_->present(frame);
-    if (backing_->show(frame.image, changedPixels(frame), damagePixels(frame))) return;
+    // An empty frame (a window with no pixels) is in no memory, and has nothing to show.
+    const std::vector<PixelRect> shown = damagePixels(frame);
+    if (shown.empty() || backing_->show(frame.image, changedPixels(frame), shown)) return;
     // The frame's image keeps to its own memory from now on (Image says why); SDL copies it.
     fallback_ = makeSurfacePresenter(window_);
     presentWhole(*fallback_, frame);

@@ -157,7 +157,6 @@ class WaylandShmBacking final : public Backing {
 
   bool show(const Image& frame, std::span<const PixelRect> changed,
             std::span<const PixelRect> shown) override {
-    if (shown.empty()) return true;
     ShmBuffer& target = freeBufferFor(frame);
     for (const auto& other : buffers_) {
       if (other.get() != &target) other->fallBehind(frame, changed);

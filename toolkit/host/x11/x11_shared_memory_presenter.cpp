@@ -144,12 +144,16 @@ class SharedMemoryBacking final : public Backing, public PixelStorage {
   void release(std::uint8_t* block) override {
     std::erase_if(images_, [&](const auto& image) { return image->pixels() == block; });
   }
-  // The server reads an image while it carries out the put that shows it: once it has answered
-  // a request sent after the last put, it is done with them all.
+  // The server reads an image while it carries out the put that shows it, and then sends a
+  // completion event; every event carries the serial of the last request the server carried out.
+  // Nothing else comes on this connection, so the events are read until the last put's, which
+  // has mostly come by the time the next frame is painted: a read, and no trip to the server.
   void waitUntilWritable() override {
-    if (!putsPending_) return;
-    XSync(display_, False);
-    putsPending_ = false;
+    if (!lastPut_) return;
+    XEvent event;
+    while (LastKnownRequestProcessed(display_) < *lastPut_) XNextEvent(display_, &event);
+    while (QLength(display_) > 0) XNextEvent(display_, &event);
+    lastPut_.reset();
   }
 
   bool show(const Image& frame, std::span<const PixelRect>,
@@ -159,10 +163,9 @@ class SharedMemoryBacking final : public Backing, public PixelStorage {
     for (const PixelRect& p : shown) {
       const auto w = static_cast<unsigned>(p.right - p.left);
       const auto h = static_cast<unsigned>(p.bottom - p.top);
-      // No completion event: the wait asks the server instead.
+      lastPut_ = NextRequest(display_);
       XShmPutImage(display_, window_, gc_, &image->image(), p.left, p.top, p.left, p.top, w, h,
-                   False);
-      putsPending_ = true;
+                   True);
     }
     XFlush(display_);
     return true;
@@ -181,7 +184,7 @@ class SharedMemoryBacking final : public Backing, public PixelStorage {
   XWindowAttributes attributes_;
   GC gc_;
   std::vector<std::unique_ptr<SharedImage>> images_;
-  bool putsPending_ = false;
+  std::optional<unsigned long> lastPut_;
 };
 
 // A connection of the presenter's own to SDL's server, if the server shares memory with this
