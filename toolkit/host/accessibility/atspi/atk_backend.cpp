@@ -74,7 +74,7 @@ class AtkBackend final : public AccessibilityBackend {
   void update(const SemanticsUpdate& update) override { atk_.update(update); }
 
  private:
-  atk::WindowPlacement placement() const {
+  WindowPlacement placement() const {
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(host_.window, &x, &y);
