@@ -2,8 +2,8 @@
 # Whole-process figures for build/brindel-demo against build/bench/bare-baseline (the same screen
 # on the bare libraries), measured interleaved in one run under Xvfb: time to first frame, peak
 # resident memory, process CPU and wake-ups per click over 200 clicks, CPU and wake-ups while
-# idle, and input latency: from a press to the first drawing, and from a release to the new count
-# shown, over paced clicks (bench/latency_probe.cpp).
+# idle with the resident memory settled at by then, and input latency: from a press to the first
+# drawing, and from a release to the new count shown, over paced clicks (bench/latency_probe.cpp).
 # Then, against bench/minimal-surface (a window that only fills SDL's window surface and presents
 # it), process CPU per step of a resize sweep: 60 sizes from 1920x1080 to 3840x2160, one every
 # 16 ms, on a screen that holds the largest.
@@ -90,6 +90,7 @@ stop() {
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v+n}' "/proc/$1/status"; }
+resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
 # Time from exec until the program NAME has shown its first frame and exited, and its peak RSS.
 startup() {
@@ -101,7 +102,8 @@ startup() {
   echo "$(((t1 - t0) / 1000)) $(cat "$work/rss")" >>"$work/startup_$name"
 }
 
-# CPU per click over 200 clicks (ripples and all), then CPU and wake-ups over 5 s of idling.
+# CPU per click over 200 clicks (ripples and all), then CPU and wake-ups over 5 s of idling, and
+# the resident memory the program has settled at by then.
 clicks() {
   local name=$1 pid window c0 c1 t0 t1 w0 w1
   launch "$name"
@@ -116,7 +118,7 @@ clicks() {
   t0=$(ticks "$pid") w0=$(wakeups "$pid")
   sleep 5
   t1=$(ticks "$pid") w1=$(wakeups "$pid")
-  echo "$((t1 - t0)) $((w1 - w0))" >>"$work/idle_$name"
+  echo "$((t1 - t0)) $((w1 - w0)) $(resident_kb "$pid")" >>"$work/idle_$name"
   stop "$pid" "$name"
 }
 
@@ -253,7 +255,8 @@ row() {
   for name in "${demos[@]}"; do
     cells+=("$(compared_ratio "$compared" "${value[$name]}" "${value[$yardstick]}")")
   done
-  [ ${#demos[@]} = 1 ] || cells+=("$(compared_ratio "$compared" "${value[ours]}" "${value[before]}")")
+  [ ${#demos[@]} = 1 ] ||
+    cells+=("$(compared_ratio "$compared" "${value[ours]}" "${value[before]}")")
   table_line "${cells[@]}" "$goal"
 }
 
@@ -275,6 +278,8 @@ main_table() {
   table_heading "bare libraries"
   row "time to first frame, ms" "at most 1.2" ratios ms figure startup 1
   row "peak resident memory, MiB" "at most 1.25" ratios mib figure startup 2
+  row "steady resident memory (after the clicks and 5 s idle), MiB" "at most 1.1" ratios mib \
+    figure idle 3
   row "process CPU per click, us" "at most 1.25" ratios as_is figure click 1
   row "the same, fastest of 5 runs" "at most 1.25" ratios as_is fastest click
   row "wake-ups per click" "" ratios as_is figure click 2
