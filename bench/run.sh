@@ -277,6 +277,7 @@ main_table() {
   local yardstick=bare
   table_heading "bare libraries"
   row "time to first frame, ms" "at most 1.2" ratios ms figure startup 1
+  row "the same, fastest of $rounds runs" "at most 1.2" ratios ms fastest startup
   row "peak resident memory, MiB" "at most 1.25" ratios mib figure startup 2
   row "steady resident memory (after the clicks and 5 s idle), MiB" "at most 1.1" ratios mib \
     figure idle 3
