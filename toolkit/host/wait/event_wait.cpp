@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sdl/sdl_window.hpp"
+#include "wayland/wayland_display_wait.hpp"
 #include "x11/x11_connection_wait.hpp"
 
 #ifdef _WIN32
@@ -178,9 +179,9 @@ void EventWait::drainWakes() const {
 namespace {
 
 // SDL's own wait, where the host knows no descriptor for the display: Windows, and SDL's drivers
-// other than X11, dummy and offscreen. A thread reads the wakes and turns each into an SDL event,
-// which ends SDL's wait. Sources are not watched here: on Windows, what a source would bring (a
-// screen reader's requests) comes as window messages, which SDL's wait dispatches.
+// other than X11, Wayland, dummy and offscreen. A thread reads the wakes and turns each into an SDL
+// event, which ends SDL's wait. Sources are not watched here: on Windows, what a source would bring
+// (a screen reader's requests) comes as window messages, which SDL's wait dispatches.
 class SdlWait final : public EventWait {
  public:
   SdlWait() : wakeEvent_(SDL_RegisterEvents(1)), reader_([this] { forwardWakes(); }) {}
@@ -267,7 +268,11 @@ void EventWait::Wakes::exitWithWaitError() {
 std::unique_ptr<EventWait> EventWait::forWindow(SDL_Window* window) {
 #ifdef BRINDEL_X11
   if (std::unique_ptr<EventWait> x11 = connectionWaitFor(window)) return x11;
-#else
+#endif
+#ifdef BRINDEL_WAYLAND
+  if (std::unique_ptr<EventWait> wayland = waylandDisplayWaitFor(window)) return wayland;
+#endif
+#if !defined(BRINDEL_X11) && !defined(BRINDEL_WAYLAND)
   (void)window;
 #endif
 #ifndef _WIN32

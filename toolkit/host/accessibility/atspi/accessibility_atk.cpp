@@ -44,9 +44,11 @@ struct Accessibility::Bridge {
 };
 
 Accessibility::Accessibility(FrameLoop& loop, Window& window, EventWait& wait) {
-  // The bridge speaks to X11 desktops; SDL's other drivers have no main context serviced.
+  // The bridge speaks to X11 and Wayland desktops, whose waits service its main context; SDL's
+  // other drivers have no desktop to speak to.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string(driver) != "x11") return;
+  if (driver == nullptr || (std::string(driver) != "x11" && std::string(driver) != "wayland"))
+    return;
   bridge_ = std::make_unique<Bridge>();
   bridge_->host = {.window = window.native(),
                    .addToWait = [&wait](WaitSource& source) { return wait.add(source); },
