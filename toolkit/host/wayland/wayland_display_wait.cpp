@@ -12,11 +12,11 @@
 //    whose clicks would go unanswered);
 //  - SDL_PumpEvents dispatches what is already on the default queue before it reads more, so
 //    events this wait read, or that the presenter's own reads left there, reach SDL without a
-//    second wake (tests/event_wait_test.cpp: a sleep with the default queue holding an event ends
-//    at once and dispatches it);
-//  - SDL makes a held key's repeats on its own clock, in the pump, and only there: while a key is
-//    down this wait comes back to pump at the repeat's pace (window_wayland_screen_reader holds a
-//    key and counts its repeats through the window).
+//    second wake (tests/event_wait_test.cpp, wait_tests_wayland: a sleep with the default queue
+//    holding an event ends at once and dispatches it);
+//  - SDL makes a held key's repeats on its own clock, in the pump, and only there (a late pump
+//    sends all that were due at once): while a key is down this wait comes back to pump at the
+//    repeat's pace (the same test: a held key's repeats come while it is held).
 #include "wayland/wayland_display_wait.hpp"
 
 #include <SDL_syswm.h>
