@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "sdl/platform.hpp"
 #include "wayland/wayland_shm.hpp"
 
 namespace brindel::sdl {
@@ -73,7 +74,7 @@ class WaitOn : public Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     window_ = SDL_CreateWindow("wait", 0, 0, 64, 64, shown);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
-    wait_ = EventWait::forWindow(window_);
+    wait_ = makeWait(currentPlatform(), window_);
     // What creating the window brings, so that the sleeps below start from quiet.
     for (int i = 0; i < 5; ++i) {
       wait_->sleep(Milliseconds{20});

@@ -17,8 +17,6 @@
 //  - SDL makes a held key's repeats on its own clock, in the pump, and only there (a late pump
 //    sends all that were due at once): while a key is down this wait comes back to pump at the
 //    repeat's pace (the same test: a held key's repeats come while it is held).
-#include "wayland/wayland_display_wait.hpp"
-
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
@@ -26,6 +24,7 @@
 #include <cerrno>
 
 #include "sdl/window_system.hpp"
+#include "wayland/wayland_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -93,7 +92,7 @@ class DisplayWait final : public EventWait {
 
 }  // namespace
 
-std::unique_ptr<EventWait> waylandDisplayWaitFor(SDL_Window* window) {
+std::unique_ptr<EventWait> waylandDisplayWait(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WAYLAND);
   if (!info) return nullptr;
   return std::make_unique<DisplayWait>(info->info.wl.display);
