@@ -31,8 +31,8 @@ namespace brindel::sdl {
 namespace {
 
 // How often a held key is looked at: SDL 2.26.5 sends its repeats from the pump at the rate the
-// compositor asks (25 a second in weston and most desktops, 40 at most in their settings), so a
-// pump this often keeps each repeat within a few milliseconds of its time.
+// compositor asks (40 a second in weston, about 30 in GNOME), so a pump this often keeps each
+// repeat within a few milliseconds of its time.
 constexpr Milliseconds heldKeyPace{8};
 
 bool aKeyIsHeld() {

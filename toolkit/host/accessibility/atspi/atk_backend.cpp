@@ -29,28 +29,15 @@ std::string echoedKey(KeySym keysym, std::string_view typed) {
   return name != nullptr ? name : std::string(typed);
 }
 
-// Whether the window system tells a client where its window is. X11 does; a Wayland client is
-// never told its window's place on the screen, nor can it ask.
-enum class ScreenPlace { known, unknown };
-
-ScreenPlace screenPlaceOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND
-             ? ScreenPlace::unknown
-             : ScreenPlace::known;
-}
-
 // GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
 // snoopers see the X key events before the toolkit does. On Wayland a screen reader is told what
-// the program knows: each object's size and place in the window and whether the window has focus
-// (from SDL's window events, as on X11); its place on the screen is the window's own top left,
-// as GTK reports it there, and keys are not offered to snoopers, whose X events do not exist.
+// a client knows there: each object's size and place in the window, and whether the window has
+// focus (from SDL's window events, as on X11); not the window's place on the screen, which a
+// Wayland client is never told, and no keys, whose X events do not exist there.
 class AtkBackend final : public AccessibilityBackend {
  public:
   explicit AtkBackend(const AccessibilityHost& host)
       : host_(host),
-        screenPlace_(screenPlaceOf(host.window)),
         atk_({.requests = &requests_,
               .placement = [this] { return placement(); },
               .ready = [this] { ready(); }}) {}
@@ -93,9 +80,10 @@ class AtkBackend final : public AccessibilityBackend {
   atk::WindowPlacement placement() const {
     int x = 0;
     int y = 0;
-    // SDL's Wayland driver reports the place the window was asked for, which the compositor
-    // ignored.
-    if (screenPlace_ == ScreenPlace::known) SDL_GetWindowPosition(host_.window, &x, &y);
+    // SDL 2.26.5's Wayland driver reports 0,0 for every window, the window's own top left, as
+    // GTK reports it there (tests/e2e/wayland_atspi_test.sh reads the extents against the
+    // window's own pixels).
+    SDL_GetWindowPosition(host_.window, &x, &y);
     return {x, y, host_.devicePixelRatio()};
   }
 
@@ -120,7 +108,6 @@ class AtkBackend final : public AccessibilityBackend {
   }
 
   AccessibilityHost host_;
-  ScreenPlace screenPlace_;
   SemanticsActionQueue requests_;
   GlibContextSource glib_;
   bool serviced_ = false;
