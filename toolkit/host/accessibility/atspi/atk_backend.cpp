@@ -32,7 +32,10 @@ std::string echoedKey(KeySym keysym, std::string_view typed) {
 }
 
 // GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
-// snoopers see the X key events before the toolkit does.
+// snoopers see the X key events before the toolkit does. On Wayland a screen reader is told what
+// a client knows there: each object's size and place in the window, and whether the window has
+// focus (from SDL's window events, as on X11); not the window's place on the screen, which a
+// Wayland client is never told, and no keys, whose X events do not exist there.
 class AtkBackend final : public AccessibilityBackend {
  public:
   explicit AtkBackend(const AccessibilityHost& host)
@@ -76,6 +79,9 @@ class AtkBackend final : public AccessibilityBackend {
   WindowPlacement placement() const {
     int x = 0;
     int y = 0;
+    // SDL 2.26.5's Wayland driver reports 0,0 for every window, the window's own top left, as
+    // GTK reports it there (tests/e2e/wayland_atspi_test.sh reads the extents against the
+    // window's own pixels).
     SDL_GetWindowPosition(host_.window, &x, &y);
     return {x, y, host_.devicePixelRatio()};
   }
