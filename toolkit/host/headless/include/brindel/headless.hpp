@@ -63,9 +63,6 @@ class HeadlessHost {
   std::vector<Element*> findByType() const {
     return findAll([](const Element& e) { return dynamic_cast<const D*>(&e.description()); });
   }
-  // Window rectangles of the drawn texts equal to `text`.
-  std::vector<Rect> findText(const std::string& text) const;
-  std::vector<std::string> texts() const;
 
   // Semantics, as a screen reader's bridge has them: enabled, read after every frame, and acted
   // on through requests that the host's next turn passes on at its input step.
