@@ -28,7 +28,7 @@ void* loadBridgeModule() {
     why = dlerror();
     break;
   }
-  printDiagnostic("brindel-demo: screen readers cannot see the window: ", why);
+  printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", why);
   return nullptr;
 }
 
@@ -69,7 +69,7 @@ void Accessibility::start() {
   auto make =
       reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
   if (make == nullptr) {
-    printDiagnostic("brindel-demo: screen readers cannot see the window: ", dlerror());
+    printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", dlerror());
     return;
   }
   bridge_->backend.reset(make(bridge_->host));

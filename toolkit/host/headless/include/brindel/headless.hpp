@@ -2,6 +2,7 @@
 
 #include <brindel/element.hpp>
 #include <brindel/frame_loop.hpp>
+#include <brindel/window_placement.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +34,8 @@ struct DrawingResources {
 
 class HeadlessHost {
  public:
-  explicit HeadlessHost(DescriptionPtr root, Size size = {800, 600}, double devicePixelRatio = 1,
-                        const DrawingResources& resources = {});
+  explicit HeadlessHost(DescriptionPtr root, Size size = firstWindowSize,
+                        double devicePixelRatio = 1, const DrawingResources& resources = {});
 
   // Fires due timers and renders a frame if one is wanted, until nothing more is wanted.
   void pump();
