@@ -2,7 +2,6 @@
 // toolkit's frame loop. Nothing else in the toolkit knows SDL.
 #include <brindel/frame_loop.hpp>
 #include <brindel/start.hpp>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <variant>
@@ -115,12 +114,6 @@ class DesktopScale {
 #endif
 };
 
-// For start-up measurements: end as soon as the first frame is on the screen.
-bool exitAfterFirstFrame() {
-  const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
-  return exitEarly != nullptr && std::string(exitEarly) == "1";
-}
-
 #ifndef _WIN32
 // A program started with its standard streams closed hands their numbers to the next descriptors
 // it opens, such as the display's connection, and what it writes on stderr would go there.
@@ -171,7 +164,6 @@ class HostLoop {
       window_.present(*frame);
       window_.setTitle(loop_.title());
       accessibility_.frameShown(*frame);
-      if (stopAfterFirstFrame_) ended_ = true;
       accessibility_.start();
     }
     window_.showCursor(loop_.cursor());
@@ -192,7 +184,6 @@ class HostLoop {
   EventWait& wait_;
   DesktopScale& desktop_;
   Accessibility accessibility_;
-  const bool stopAfterFirstFrame_ = exitAfterFirstFrame();
   bool ended_ = false;
 };
 
