@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "sdl/platform.hpp"
+
 namespace brindel::sdl {
 namespace {
 
@@ -64,7 +66,7 @@ class Waits : public ::testing::TestWithParam<Way> {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     window_ = SDL_CreateWindow("wait", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
-    wait_ = EventWait::forWindow(window_);
+    wait_ = makeWait(currentPlatform(), window_);
     // What creating the window brings, so that the sleeps below start from quiet.
     for (int i = 0; i < 5; ++i) {
       wait_->sleep(Milliseconds{20});

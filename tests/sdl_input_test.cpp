@@ -44,10 +44,12 @@ SDL_Event key(Uint32 type, SDL_Keycode code, Uint16 mod = KMOD_NONE, Uint8 repea
   return e;
 }
 
-SDL_Event window(SDL_WindowEventID id) {
+SDL_Event window(SDL_WindowEventID id, int data1 = 0, int data2 = 0) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
   e.window.event = id;
+  e.window.data1 = data1;
+  e.window.data2 = data2;
   return e;
 }
 
@@ -195,16 +197,21 @@ TEST(SdlInput, KeysTheToolkitKnows) {
   }
 }
 
+// A resize carries its size, in the platform's coordinates whatever the scale, so that the
+// window need not read it back.
 TEST(SdlInput, WindowChanges) {
-  const std::pair<SDL_Event, WindowChange> cases[] = {
-      {ofType(SDL_QUIT), WindowChange::quit},
-      {window(SDL_WINDOWEVENT_SIZE_CHANGED), WindowChange::resized},
-      {window(SDL_WINDOWEVENT_EXPOSED), WindowChange::exposed},
+  const std::pair<SDL_Event, Input> cases[] = {
+      {ofType(SDL_QUIT), Quit{}},
+      {window(SDL_WINDOWEVENT_SIZE_CHANGED, 1280, 720), Resized{1280, 720}},
+      {window(SDL_WINDOWEVENT_EXPOSED), Exposed{}},
   };
   for (const auto& [event, expected] : cases) {
-    const Input input = translate(event, 1);
-    ASSERT_TRUE(std::holds_alternative<WindowChange>(input)) << int(expected);
-    EXPECT_EQ(std::get<WindowChange>(input), expected);
+    SCOPED_TRACE(expected.index());
+    const Input input = translate(event, 2);
+    ASSERT_EQ(input.index(), expected.index());
+    if (const auto* size = std::get_if<Resized>(&expected)) {
+      EXPECT_EQ(std::get<Resized>(input), *size);
+    }
   }
 }
 

@@ -20,18 +20,4 @@ std::vector<PixelRect> damagePixels(const Frame& frame) {
   return pixels;
 }
 
-// Ours where the platform has one, SDL's window surface elsewhere and wherever ours cannot start.
-std::unique_ptr<Presenter> presenterFor(SDL_Window* window) {
-#ifdef BRINDEL_WAYLAND
-  if (std::unique_ptr<Presenter> wayland = makeWaylandPresenter(window)) return wayland;
-#endif
-#ifdef BRINDEL_X11
-  if (auto shared = makeX11SharedMemoryPresenter(window)) return shared;
-#endif
-#ifdef _WIN32
-  if (auto dib = makeDibSectionPresenter(window)) return dib;
-#endif
-  return makeSurfacePresenter(window);
-}
-
 }  // namespace brindel::sdl

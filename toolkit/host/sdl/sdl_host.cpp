@@ -2,25 +2,17 @@
 // toolkit's frame loop. Nothing else in the toolkit knows SDL.
 #include <brindel/frame_loop.hpp>
 #include <brindel/start.hpp>
+#include <deque>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "accessibility/accessibility.hpp"
 #include "sdl/display_problem.hpp"
+#include "sdl/platform.hpp"
+#include "sdl/process.hpp"
 #include "sdl/sdl_input.hpp"
 #include "sdl/sdl_window.hpp"
 #include "wait/event_wait.hpp"
-#include "x11/x11_desktop_scale.hpp"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "unix/silent_peers.hpp"
-#endif
 
 namespace brindel {
 
@@ -38,8 +30,7 @@ class SdlClock final : public Clock {
 void refuseInvisibleDrivers() {
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
-  if (invisible && (requested == nullptr || driver != requested)) {
+  if (currentPlatform().drawsNowhere && (requested == nullptr || driver != requested)) {
     exitWithError("cannot open a window: " +
                   whyNoDisplay().value_or("SDL started only its '" + driver + "' driver"));
   }
@@ -68,73 +59,32 @@ void initialiseSdl() {
   refuseInvisibleDrivers();
 }
 
-// Passes one platform event on; false once the program should end.
-bool apply(const Input& input, FrameLoop& loop, Window& window) {
-  if (const auto* pointer = std::get_if<PointerEvent>(&input)) loop.dispatch(*pointer);
-  if (const auto* key = std::get_if<KeyEvent>(&input)) loop.dispatch(*key);
-  const auto* change = std::get_if<WindowChange>(&input);
-  if (change == nullptr) return true;
-  switch (*change) {
-    case WindowChange::quit:
-      return false;
-    case WindowChange::resized:
-      loop.resize(window.logicalSize(), window.devicePixelRatio());
-      [[fallthrough]];
-    case WindowChange::exposed:
-      loop.exposed();
-      return true;
-  }
-  return true;
-}
-
-// The scale a desktop states for every program, and its changes, where there is one: on X11.
-// Elsewhere the window follows its display's density itself.
-class DesktopScale {
- public:
-#ifdef BRINDEL_X11
-  explicit DesktopScale() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::string(driver) == "x11") x11_.emplace();
-  }
-  std::optional<double> scale() const { return x11_ ? std::optional(x11_->scale()) : std::nullopt; }
-  // Watched for as long as `wait` and this live.
-  void watchWith(EventWait& wait) {
-    if (x11_ && !wait.add(*x11_)) x11_.reset();
-  }
-  std::optional<double> takeChange() {
-    return x11_ && x11_->takeChange() ? std::optional(x11_->scale()) : std::nullopt;
-  }
-
- private:
-  std::optional<X11DesktopScale> x11_;
-#else
-  std::optional<double> scale() const { return std::nullopt; }
-  void watchWith(EventWait&) {}
-  std::optional<double> takeChange() { return std::nullopt; }
-#endif
-};
-
-#ifndef _WIN32
-// A program started with its standard streams closed hands their numbers to the next descriptors
-// it opens, such as the display's connection, and what it writes on stderr would go there.
-void openClosedStandardStreams() {
-  for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    // The lowest free number: the ones below are open by now.
-    if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF)
-      open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-  }
-}
-#endif
-
 // The loop that joins the platform to the toolkit's frame loop.
 class HostLoop {
  public:
-  HostLoop(FrameLoop& loop, Window& window, EventWait& wait, DesktopScale& desktop)
+  HostLoop(FrameLoop& loop, Window& window, EventWait& wait, const Platform& platform)
       : loop_(loop),
         window_(window),
         wait_(wait),
-        desktop_(desktop),
-        accessibility_(loop, window, wait) {}
+        screenReaders_(platform.screenReaders != nullptr
+                           ? platform.screenReaders(loop, window, wait)
+                           : nullptr) {
+    if (WindowHook* hook = window_.hook()) {
+      hook->duringSizeMove([this] { turn(); });
+      hook->onRescale([this](double scale) { post(Rescaled{scale}); });
+    }
+  }
+  ~HostLoop() {
+    if (WindowHook* hook = window_.hook()) {
+      hook->duringSizeMove({});
+      hook->onRescale({});
+    }
+  }
+  HostLoop(const HostLoop&) = delete;
+  HostLoop& operator=(const HostLoop&) = delete;
+
+  // For whatever learns of a change the platform's events do not bring, on the UI thread.
+  void post(Input input) { posted_.push_back(std::move(input)); }
 
   // Until the window is closed or the process is asked to end.
   void run() {
@@ -147,73 +97,85 @@ class HostLoop {
   // Everything that arrived, then a frame if one is due. Also run from inside the platform's own
   // loops (a Windows move or resize), where no sleep comes first.
   void turn() {
-    followScale();
     // Everything queued is passed on before the frame, so presses that arrive together all
-    // count in it.
+    // count in it; what was posted comes first, so that a resize among the platform's events is
+    // read in the new scale.
     bool open = true;
+    for (; !posted_.empty(); posted_.pop_front()) open = apply(posted_.front()) && open;
     while (auto event = wait_.next()) {
-      if (!accessibility_.intercepts(*event))
-        open = apply(translate(*event, window_.platformScale()), loop_, window_) && open;
+      if (screenReaders_ == nullptr || !screenReaders_->intercepts(*event))
+        open = apply(translate(*event, window_.platformScale())) && open;
     }
-    accessibility_.passRequestsTo(loop_);
+    if (screenReaders_ != nullptr) screenReaders_->passRequestsTo(loop_);
     if (!open || QuitSignals::received()) {
       ended_ = true;
       return;
     }
-    if (auto frame = loop_.frameIfDue()) {
-      window_.present(*frame);
-      window_.setTitle(loop_.title());
-      accessibility_.frameShown(*frame);
-      accessibility_.start();
-    }
+    if (auto frame = loop_.frameIfDue()) show(*frame);
     window_.showCursor(loop_.cursor());
   }
 
  private:
-  // Before the queued events, so that a resize among them is read in the new scale.
-  void followScale() {
-    if (auto scale = desktop_.takeChange()) {
-      window_.setDesktopScale(*scale);
-      loop_.resize(window_.logicalSize(), window_.devicePixelRatio());
+  // Passes one platform event on; false once the program should end.
+  bool apply(const Input& input) {
+    if (std::holds_alternative<Quit>(input)) return false;
+    if (const auto* pointer = std::get_if<PointerEvent>(&input)) loop_.dispatch(*pointer);
+    if (const auto* key = std::get_if<KeyEvent>(&input)) loop_.dispatch(*key);
+    if (const auto* size = std::get_if<Resized>(&input)) {
+      window_.resized(*size);
+      followWindow();
+      loop_.exposed();
     }
-    if (window_.takeScaleChange()) loop_.resize(window_.logicalSize(), window_.devicePixelRatio());
+    if (const auto* scale = std::get_if<Rescaled>(&input)) {
+      window_.rescaled(scale->scale);
+      followWindow();
+    }
+    if (std::holds_alternative<Exposed>(input)) loop_.exposed();
+    return true;
+  }
+
+  void followWindow() { loop_.resize(window_.logicalSize(), window_.devicePixelRatio()); }
+
+  void show(const Frame& frame) {
+    window_.present(frame);
+    window_.setTitle(loop_.title());
+    if (screenReaders_ == nullptr) return;
+    screenReaders_->frameShown(frame);
+    if (!screenReadersStarted_) screenReaders_->start();
+    screenReadersStarted_ = true;
   }
 
   FrameLoop& loop_;
   Window& window_;
   EventWait& wait_;
-  DesktopScale& desktop_;
-  Accessibility accessibility_;
+  std::unique_ptr<ScreenReaderBridge> screenReaders_;
+  std::deque<Input> posted_;
+  bool screenReadersStarted_ = false;
   bool ended_ = false;
 };
 
 }  // namespace
 
 void start(DescriptionPtr root) {
-#ifndef _WIN32
-  openClosedStandardStreams();
-#endif
   QuitSignals quitSignals;
-#ifndef _WIN32
-  keepSdlFromSilentPeers();
-#endif
+  prepareProcess();
   initialiseSdl();
   std::string fontError;
   std::unique_ptr<TextEngine> text = TextEngine::create(fontError);
   if (!text) exitWithError(fontError);
   {
-    DesktopScale desktop;
-    Window window(desktop.scale());
+    const Platform& platform = currentPlatform();
+    // Made before the window, which opens in its scale, and the wait, which may watch it.
+    std::unique_ptr<ScaleSource> scale = platform.scale != nullptr ? platform.scale() : nullptr;
+    Window window(platform, scale != nullptr ? scale->scale() : 1.0);
     SdlClock clock;
     FrameLoop loop(std::move(root), std::move(text), clock, window.logicalSize(),
                    window.devicePixelRatio());
-    std::unique_ptr<EventWait> wait = EventWait::forWindow(window.native());
-    desktop.watchWith(*wait);
-    HostLoop host(loop, window, *wait, desktop);
-    window.duringSizeMove([&host] { host.turn(); });
+    std::unique_ptr<EventWait> wait = makeWait(platform, window.native());
+    HostLoop host(loop, window, *wait, platform);
+    if (scale != nullptr) scale->watchWith(*wait, [&host](double s) { host.post(Rescaled{s}); });
     quitSignals.listenInLoop();
     host.run();
-    window.duringSizeMove({});
   }
   SDL_Quit();
 }

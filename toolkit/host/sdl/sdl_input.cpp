@@ -51,9 +51,9 @@ Input translateWindowEvent(const SDL_WindowEvent& event) {
     // SIZE_CHANGED comes for every change, from the user or the program; RESIZED only for the
     // former and after it, so it would say the same again.
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      return WindowChange::resized;
+      return Resized{event.data1, event.data2};
     case SDL_WINDOWEVENT_EXPOSED:
-      return WindowChange::exposed;
+      return Exposed{};
     default:
       return {};
   }
@@ -64,7 +64,7 @@ Input translateWindowEvent(const SDL_WindowEvent& event) {
 Input translate(const SDL_Event& event, double platformScale) {
   switch (event.type) {
     case SDL_QUIT:
-      return WindowChange::quit;
+      return Quit{};
     case SDL_MOUSEMOTION:
       return PointerEvent{PointerEvent::Phase::move,
                           logical(event.motion.x, event.motion.y, platformScale),

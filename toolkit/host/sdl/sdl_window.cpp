@@ -9,12 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "x11/x11_visual.hpp"
-
-#ifdef BRINDEL_WAYLAND
-#include "wayland/wayland_cursor_theme.hpp"
-#endif
-
 #ifdef BRINDEL_WINDOW_ICON
 namespace brindel::embedded {
 // The PNG that BRINDEL_WINDOW_ICON names, built in by CMake.
@@ -25,18 +19,6 @@ extern const std::span<const unsigned char> windowIcon;
 namespace brindel::sdl {
 
 namespace {
-
-// Where the platform itself works in physical pixels (a DPI-aware Windows program), how many of
-// them make one logical pixel; elsewhere 1, and any density shows in the drawable's size instead.
-double platformScaleOf(int display) {
-#ifdef _WIN32
-  float dpi = 0;
-  if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) == 0 && dpi > 0) return dpi / 96.0;
-#else
-  (void)display;
-#endif
-  return 1.0;
-}
 
 // Where the first window's client area goes on the first display (see firstWindowPlacement);
 // where SDL cannot tell the display's work area, as wanted in its middle.
@@ -108,21 +90,14 @@ constexpr std::array<SDL_SystemCursor, 2> systemCursorIds{SDL_SYSTEM_CURSOR_ARRO
 // Which of systemCursorIds the window can show. SDL_CreateSystemCursor fails only where the
 // platform's cursor cannot be made at all; SDL's Wayland driver makes any and fails later, when
 // one its theme lacks is shown.
-std::vector<bool> showableCursors(SDL_Window* window) {
-#ifdef BRINDEL_WAYLAND
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "wayland") {
-    return waylandThemeHasCursors(window, systemCursorIds);
-  }
-#else
-  (void)window;
-#endif
+std::vector<bool> showableCursors(const Platform& platform, SDL_Window* window) {
+  if (platform.showableCursors != nullptr) return platform.showableCursors(window, systemCursorIds);
   return std::vector<bool>(systemCursorIds.size(), true);
 }
 
 // The system's cursors for the window, null for each it cannot show; a note on stderr says why.
-std::array<SDL_Cursor*, 2> systemCursors(SDL_Window* window) {
-  const std::vector<bool> showable = showableCursors(window);
+std::array<SDL_Cursor*, 2> systemCursors(const Platform& platform, SDL_Window* window) {
+  const std::vector<bool> showable = showableCursors(platform, window);
   std::array<SDL_Cursor*, 2> cursors{};
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const char* what = systemCursorIds[i] == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow";
@@ -159,12 +134,8 @@ void exitWithError(const std::string& what) {
   std::exit(EXIT_FAILURE);
 }
 
-Window::Window(std::optional<double> desktopScale)
-    : scale_(desktopScale.value_or(platformScaleOf(0))) {
-#ifdef BRINDEL_X11
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::string(driver) == "x11") chooseWindowVisual();
-#endif
+Window::Window(const Platform& platform, double scale) : platform_(platform), scale_(scale) {
+  if (platform.prepareWindow != nullptr) platform.prepareWindow();
   const Size wanted{std::floor(firstWindowSize.width * scale_),
                     std::floor(firstWindowSize.height * scale_)};
   const Rect placed = placementInWorkArea(wanted, EdgeInsets{});
@@ -175,63 +146,39 @@ Window::Window(std::optional<double> desktopScale)
   fitFrameInWorkArea(window_, wanted);
   showIcon(window_);
   SDL_ShowWindow(window_);
-  presenter_ = presenterFor(window_);
-#ifdef _WIN32
-  hook_ =
-      std::make_unique<Win32WindowHook>(window_, static_cast<unsigned>(std::lround(scale_ * 96)));
-#endif
+  SDL_GetWindowSize(window_, &size_.width, &size_.height);
+  presenter_ = makePresenter(platform, window_);
+  if (platform.windowHook != nullptr) hook_ = platform.windowHook(window_, scale_);
 }
 
 Window::~Window() {
   for (SDL_Cursor* c : cursors_.value_or(std::array<SDL_Cursor*, 2>{})) SDL_FreeCursor(c);
-#ifdef _WIN32
   hook_.reset();
-#endif
   presenter_.reset();
   SDL_DestroyWindow(window_);
 }
 
-Size Window::logicalSize() const {
-  int w = 0;
-  int h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  return {w / scale_, h / scale_};
-}
+Size Window::logicalSize() const { return {size_.width / scale_, size_.height / scale_}; }
 
+// Where the drawable is denser than the window's coordinates (a compositor's scale on Wayland),
+// only the drawable says by how much.
 double Window::devicePixelRatio() const {
-  int w = 0;
-  int h = 0;
   int pixels = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  SDL_GetWindowSizeInPixels(window_, &pixels, &h);
-  return w > 0 && pixels > 0 ? scale_ * pixels / w : scale_;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &pixels, &height);
+  return size_.width > 0 && pixels > 0 ? scale_ * pixels / size_.width : scale_;
 }
 
-bool Window::takeScaleChange() {
-#ifdef _WIN32
-  if (!hook_->takeDpiChange()) return false;
-  scale_ = hook_->dpi() / 96.0;
-  return true;
-#else
-  // Elsewhere the scale is the desktop's (setDesktopScale), the same on every display.
-  return false;
-#endif
-}
+void Window::resized(Resized size) { size_ = size; }
 
-void Window::duringSizeMove(std::function<void()> step) {
-#ifdef _WIN32
-  hook_->duringSizeMove(std::move(step));
-#else
-  // SDL's wait returns for every step of a move or resize.
-  (void)step;
-#endif
-}
-
-void Window::setDesktopScale(double scale) {
+void Window::rescaled(double scale) {
   const Size logical = logicalSize();
   scale_ = scale;
-  SDL_SetWindowSize(window_, static_cast<int>(std::lround(logical.width * scale)),
-                    static_cast<int>(std::lround(logical.height * scale)));
+  const Resized wanted{static_cast<int>(std::lround(logical.width * scale)),
+                       static_cast<int>(std::lround(logical.height * scale))};
+  if (wanted == size_) return;
+  size_ = wanted;
+  SDL_SetWindowSize(window_, wanted.width, wanted.height);
 }
 
 void Window::setTitle(const std::string& title) {
@@ -248,7 +195,7 @@ void Window::present(const Frame& frame) { presenter_->present(frame); }
 void Window::showCursor(Cursor cursor) {
   if (cursor == shownCursor_) return;
   shownCursor_ = cursor;
-  if (!cursors_) cursors_ = systemCursors(window_);
+  if (!cursors_) cursors_ = systemCursors(platform_, window_);
   SDL_Cursor* c = (*cursors_)[cursor == Cursor::hand ? 1 : 0];
   SDL_SetCursor(c != nullptr ? c : SDL_GetDefaultCursor());
 }

@@ -9,9 +9,8 @@
 #include <string>
 
 #include "present/presenter.hpp"
-#ifdef _WIN32
-#include "win32/win32_window_hook.hpp"
-#endif
+#include "sdl/platform.hpp"
+#include "sdl/sdl_input.hpp"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -21,12 +20,12 @@ namespace brindel::sdl {
 // Ends the program with `what` on stderr, for failures it cannot go on from.
 [[noreturn]] void exitWithError(const std::string& what);
 
-// The application's window: its size and density, its pixels, its caption and its cursor.
+// The application's window: its size and density, its pixels, its caption and its cursor. It is
+// the one writer of its size and scale, each of which comes to it as an event.
 class Window {
  public:
-  // `desktopScale`, where the desktop states one (X11's Xft.dpi), is how many pixels make one
-  // logical pixel; elsewhere the display's density decides.
-  explicit Window(std::optional<double> desktopScale);
+  // Made the way `platform` says, `scale` of its coordinates to a logical pixel.
+  Window(const Platform& platform, double scale);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -37,17 +36,13 @@ class Window {
   double devicePixelRatio() const;
   // How many of the platform's coordinates make one logical pixel.
   double platformScale() const { return scale_; }
-  // True once after the platform changed the window's density itself (Windows: a DPI change,
-  // by which time the window has its new size); logicalSize and devicePixelRatio follow it.
-  bool takeScaleChange();
-  // `step` is one turn of the host's loop, for platforms that run loops of their own while the
-  // user moves or resizes the window (Windows).
-  void duringSizeMove(std::function<void()> step);
-#ifdef _WIN32
-  Win32WindowHook& hook() { return *hook_; }
-#endif
-  // The desktop's scale changed: the window keeps its logical size in the new pixels.
-  void setDesktopScale(double scale);
+  // The platform's own part of the window, where it has one.
+  WindowHook* hook() const { return hook_.get(); }
+
+  void resized(Resized size);
+  // The window keeps its logical size in the new scale, which the platform may have seen to
+  // already (a DPI change on Windows).
+  void rescaled(double scale);
 
   // Copies the frame's damage to the window and shows it.
   void present(const Frame& frame);
@@ -55,12 +50,12 @@ class Window {
   void showCursor(Cursor cursor);
 
  private:
+  const Platform& platform_;
   double scale_;
+  Resized size_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
-#ifdef _WIN32
-  std::unique_ptr<Win32WindowHook> hook_;
-#endif
+  std::unique_ptr<WindowHook> hook_;
   std::string title_;
   // The arrow and the hand, loaded when one is first shown; null for one the window cannot show.
   std::optional<std::array<SDL_Cursor*, 2>> cursors_;

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "sdl/sdl_window.hpp"
-#include "x11/x11_connection_wait.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -251,11 +250,6 @@ class QuietDriverWait final : public EventWait {
   bool add(WaitSource&) override { return false; }
   void remove(WaitSource&) override {}
 };
-
-bool bringsNoInput(const char* driver) {
-  return driver != nullptr &&
-         (std::string_view(driver) == "dummy" || std::string_view(driver) == "offscreen");
-}
 #endif
 
 }  // namespace
@@ -264,16 +258,14 @@ void EventWait::Wakes::exitWithWaitError() {
   exitWithError(std::string("cannot make the event loop's wake-up pipe: ") + std::strerror(errno));
 }
 
-std::unique_ptr<EventWait> EventWait::forWindow(SDL_Window* window) {
-#ifdef BRINDEL_X11
-  if (std::unique_ptr<EventWait> x11 = connectionWaitFor(window)) return x11;
-#else
-  (void)window;
-#endif
+std::unique_ptr<EventWait> sdlWait() { return std::make_unique<SdlWait>(); }
+
 #ifndef _WIN32
-  if (bringsNoInput(SDL_GetCurrentVideoDriver())) return std::make_unique<QuietDriverWait>();
-#endif
-  return std::make_unique<SdlWait>();
+std::unique_ptr<EventWait> quietDriverWait(SDL_Window*) {
+  return std::make_unique<QuietDriverWait>();
 }
+#else
+std::unique_ptr<EventWait> quietDriverWait(SDL_Window*) { return sdlWait(); }
+#endif
 
 }  // namespace brindel::sdl

@@ -57,8 +57,6 @@ class QuitSignals {
 // for SIGTERM or SIGINT (which ask the program to end), and for a wake from another thread.
 class EventWait {
  public:
-  // The way of waiting that suits the driver `window` runs on.
-  static std::unique_ptr<EventWait> forWindow(SDL_Window* window);
   virtual ~EventWait();
   EventWait(const EventWait&) = delete;
   EventWait& operator=(const EventWait&) = delete;
@@ -88,5 +86,12 @@ class EventWait {
   struct Wakes;
   std::unique_ptr<Wakes> wakes_;
 };
+
+// SDL's own wait, for drivers the host knows no descriptor of: it sleeps in SDL, and watches no
+// sources.
+std::unique_ptr<EventWait> sdlWait();
+
+// For SDL's dummy and offscreen drivers, which bring no input: sleeps on the wakes alone.
+std::unique_ptr<EventWait> quietDriverWait(SDL_Window* window);
 
 }  // namespace brindel::sdl

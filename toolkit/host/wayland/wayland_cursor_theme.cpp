@@ -16,8 +16,6 @@
 // tests/e2e/cursor_theme_test.sh fails when an update changes any of this: it shows the program,
 // on weston, a theme with an arrow and a hand of its own colours, one with only the arrow, and
 // none at all.
-#include "wayland/wayland_cursor_theme.hpp"
-
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -27,6 +25,7 @@
 #include <optional>
 
 #include "sdl/window_system.hpp"
+#include "wayland/wayland_platform.hpp"
 #include "wayland/wayland_shm.hpp"
 
 namespace brindel::sdl {

@@ -34,6 +34,7 @@
 #include "present/presenter.hpp"
 #include "sdl/sdl_window.hpp"
 #include "sdl/window_system.hpp"
+#include "wayland/wayland_platform.hpp"
 #include "wayland/wayland_shm.hpp"
 
 namespace brindel::sdl {
@@ -206,7 +207,7 @@ class WaylandShmPresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeWaylandPresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> waylandSharedMemoryPresenter(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WAYLAND);
   if (!info) return nullptr;
   return std::make_unique<WaylandShmPresenter>(info->info.wl.display, info->info.wl.surface);

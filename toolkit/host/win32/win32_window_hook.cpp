@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <brindel/timers.hpp>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "sdl/sdl_window.hpp"
 #include "sdl/window_system.hpp"
+#include "win32/win32_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -50,7 +52,7 @@ struct Win32WindowHook::State {
   WNDPROC sdlProcedure = nullptr;
   AdjustForDpi adjustForDpi = adjustWindowRectForDpi();
   unsigned dpi;
-  bool dpiChanged = false;
+  std::function<void(double)> rescaled;
   bool inSizeMove = false;
   bool stepping = false;
   std::function<void()> step;
@@ -132,7 +134,7 @@ struct Win32WindowHook::State {
     if (newDpi == 0 || newDpi == dpi) return;
     const SIZE wanted = scaled(clientSize(), newDpi, dpi);
     dpi = newDpi;
-    dpiChanged = true;
+    if (rescaled) rescaled(dpi / 96.0);
     SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     const SIZE got = clientSize();
@@ -177,8 +179,27 @@ void Win32WindowHook::answerObjectRequests(ObjectRequestAnswer answer) {
 
 void* Win32WindowHook::handle() const { return state_->hwnd; }
 
-unsigned Win32WindowHook::dpi() const { return state_->dpi; }
+void Win32WindowHook::onRescale(std::function<void(double)> rescaled) {
+  state_->rescaled = std::move(rescaled);
+}
 
-bool Win32WindowHook::takeDpiChange() { return std::exchange(state_->dpiChanged, false); }
+std::unique_ptr<WindowHook> win32WindowHook(SDL_Window* window, double scale) {
+  return std::make_unique<Win32WindowHook>(window, static_cast<unsigned>(std::lround(scale * 96)));
+}
+
+namespace {
+
+class DisplayScale final : public ScaleSource {
+ public:
+  double scale() const override {
+    float dpi = 0;
+    return SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi > 0 ? dpi / 96.0 : 1.0;
+  }
+  void watchWith(EventWait&, std::function<void(double)>) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ScaleSource> win32DisplayScale() { return std::make_unique<DisplayScale>(); }
 
 }  // namespace brindel::sdl

@@ -5,8 +5,7 @@
 #include <memory>
 #include <optional>
 
-#define SDL_MAIN_HANDLED
-#include <SDL.h>
+#include "sdl/platform.hpp"
 
 namespace brindel::sdl {
 
@@ -21,17 +20,19 @@ namespace brindel::sdl {
 //    suggests for the new DPI instead, and the scale follows it.
 //  - Accessibility: WM_GETOBJECT goes to whoever answers object requests (a screen reader's
 //    bridge), and on to SDL when it does not answer.
-class Win32WindowHook {
+class Win32WindowHook final : public WindowHook {
  public:
   // `dpi` is the one the window was made for.
   Win32WindowHook(SDL_Window* window, unsigned dpi);
-  ~Win32WindowHook();
+  ~Win32WindowHook() override;
   Win32WindowHook(const Win32WindowHook&) = delete;
   Win32WindowHook& operator=(const Win32WindowHook&) = delete;
 
   // `step` is one turn of the host's loop, run on the UI thread at each step of a move or resize
   // the system's own loop runs, and never while another runs.
-  void duringSizeMove(std::function<void()> step);
+  void duringSizeMove(std::function<void()> step) override;
+  // Told the new scale at each DPI change, by which time the window has its new size.
+  void onRescale(std::function<void(double)> rescaled) override;
   // WM_GETOBJECT's wParam and lParam; the result for the window procedure to return, or nothing
   // to pass the message on.
   using ObjectRequestAnswer =
@@ -39,10 +40,6 @@ class Win32WindowHook {
   void answerObjectRequests(ObjectRequestAnswer answer);
   // The HWND.
   void* handle() const;
-  // The window's DPI now (96 is 100%).
-  unsigned dpi() const;
-  // True once after each DPI change, by which time the window has its new size.
-  bool takeDpiChange();
 
  private:
   struct State;

@@ -13,6 +13,7 @@
 #include "present/retained_frame.hpp"
 #include "sdl/sdl_window.hpp"
 #include "sdl/window_system.hpp"
+#include "win32/win32_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -108,7 +109,7 @@ class DibSectionPresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeDibSectionPresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> dibSectionPresenter(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WINDOWS);
   if (!info) return nullptr;
   return std::make_unique<DibSectionPresenter>(window, info->info.win.window);

@@ -10,14 +10,13 @@
 //    clicks outside the window must not wake the program);
 //  - X's implicit grab, not SDL's capture, delivers the release of a press dragged out of the
 //    window (tests/e2e/window_test.sh: a press released outside the window).
-#include "x11/x11_connection_wait.hpp"
-
 #include <SDL_syswm.h>
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
 
 #include "sdl/window_system.hpp"
+#include "x11/x11_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -86,7 +85,7 @@ class ConnectionWait final : public EventWait {
 
 }  // namespace
 
-std::unique_ptr<EventWait> connectionWaitFor(SDL_Window* window) {
+std::unique_ptr<EventWait> x11ConnectionWait(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_X11);
   if (!info) return nullptr;
   // X itself sends a window the release of a press made in it, wherever the pointer is by then,

@@ -1,12 +1,13 @@
-#include "x11/x11_desktop_scale.hpp"
-
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "x11/x11_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -47,42 +48,61 @@ double dpiIn(const std::string& resources) {
   return std::isfinite(dpi) && dpi >= 24 && dpi <= 960 ? dpi : standardDpi;
 }
 
+// It watches the resources on a connection of its own, so that SDL's choice of events on the
+// root window stays SDL's.
+class X11DesktopScale final : public ScaleSource, public WaitSource {
+ public:
+  X11DesktopScale() {
+    XrmInitialize();
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    scale_ = read();
+  }
+  ~X11DesktopScale() override {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  X11DesktopScale(const X11DesktopScale&) = delete;
+  X11DesktopScale& operator=(const X11DesktopScale&) = delete;
+
+  double scale() const override { return scale_; }
+
+  void watchWith(EventWait& wait, std::function<void(double)> rescaled) override {
+    rescaled_ = std::move(rescaled);
+    if (display_ != nullptr) wait.add(*this);
+  }
+
+  void prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) override {
+    XFlush(display_);
+    fds.push_back({ConnectionNumber(display_), POLLIN, 0});
+  }
+
+  void dispatch(std::span<const pollfd>) override {
+    bool resourcesChanged = false;
+    // XPending reads what the server sent without waiting for more.
+    while (XPending(display_) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      resourcesChanged |=
+          event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER;
+    }
+    if (!resourcesChanged) return;
+    const double now = read();
+    if (now == scale_) return;
+    scale_ = now;
+    rescaled_(scale_);
+  }
+
+ private:
+  double read() const { return dpiIn(resourcesOf(display_)) / standardDpi; }
+
+  Display* display_ = nullptr;
+  double scale_ = 1;
+  std::function<void(double)> rescaled_;
+};
+
 }  // namespace
 
-X11DesktopScale::X11DesktopScale() {
-  XrmInitialize();
-  display_ = XOpenDisplay(nullptr);
-  if (display_ == nullptr) return;
-  XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
-  scale_ = read();
-}
-
-X11DesktopScale::~X11DesktopScale() {
-  if (display_ != nullptr) XCloseDisplay(display_);
-}
-
-double X11DesktopScale::read() const { return dpiIn(resourcesOf(display_)) / standardDpi; }
-
-void X11DesktopScale::prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) {
-  if (display_ == nullptr) return;
-  XFlush(display_);
-  fds.push_back({ConnectionNumber(display_), POLLIN, 0});
-}
-
-void X11DesktopScale::dispatch(std::span<const pollfd>) {
-  if (display_ == nullptr) return;
-  bool resourcesChanged = false;
-  // XPending reads what the server sent without waiting for more.
-  while (XPending(display_) > 0) {
-    XEvent event;
-    XNextEvent(display_, &event);
-    resourcesChanged |= event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER;
-  }
-  if (!resourcesChanged) return;
-  const double now = read();
-  if (now == scale_) return;
-  scale_ = now;
-  changed_ = true;
-}
+std::unique_ptr<ScaleSource> x11DesktopScale() { return std::make_unique<X11DesktopScale>(); }
 
 }  // namespace brindel::sdl

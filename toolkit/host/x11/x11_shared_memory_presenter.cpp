@@ -22,6 +22,7 @@
 #include "present/retained_frame.hpp"
 #include "sdl/sdl_window.hpp"
 #include "sdl/window_system.hpp"
+#include "x11/x11_platform.hpp"
 
 namespace brindel::sdl {
 
@@ -200,7 +201,7 @@ class SharedMemoryPresenter final : public Presenter {
 
 }  // namespace
 
-std::unique_ptr<Presenter> makeX11SharedMemoryPresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> x11SharedMemoryPresenter(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_X11);
   if (!info) return nullptr;
   Display* display = info->info.x11.display;

@@ -7,8 +7,6 @@
 // it as the window is created (X11_CreateWindow in src/video/x11/SDL_x11window.c, in builds with
 // OpenGL, as Debian's is). tests/e2e/unusual_setups_test.sh compares the window's pixels on a
 // 30-bit server with the headless frame, and fails should SDL stop reading the hint.
-#include "x11/x11_visual.hpp"
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "sdl/sdl_window.hpp"
+#include "x11/x11_platform.hpp"
 
 namespace brindel::sdl {
 

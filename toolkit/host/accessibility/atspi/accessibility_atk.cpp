@@ -32,63 +32,57 @@ void* loadBridgeModule() {
   return nullptr;
 }
 
-}  // namespace
-
 // The AT-SPI bridge, in a module loaded after the first frame when a session bus may be there.
 // The module stays loaded until the program ends: the GObject types it registers cannot be
 // unloaded.
-struct Accessibility::Bridge {
-  AccessibilityHost host;
-  std::unique_ptr<AccessibilityBackend> backend;
-  bool tried = false;
+class AtspiBridge final : public ScreenReaderBridge {
+ public:
+  AtspiBridge(FrameLoop& loop, Window& window, EventWait& wait)
+      : host_{.window = window.native(),
+              .addToWait = [&wait](WaitSource& source) { return wait.add(source); },
+              .removeFromWait = [&wait](WaitSource& source) { wait.remove(source); },
+              .devicePixelRatio = [&loop] { return loop.devicePixelRatio(); },
+              .enableSemantics = [&loop] { loop.enableSemantics(); }} {}
+
+  void start() override {
+    // Screen readers on the Linux desktop speak over the session's D-Bus; with no session bus
+    // (or one that did not answer at start) there is nobody to speak to, and the bridge's
+    // libraries are not worth loading.
+    if (!sessionBusAddress()) return;
+    void* module = loadBridgeModule();
+    if (module == nullptr) return;
+    auto make =
+        reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
+    if (make == nullptr) {
+      printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", dlerror());
+      return;
+    }
+    backend_.reset(make(host_));
+    backend_->start();
+  }
+
+  bool intercepts(const SDL_Event& event) override {
+    return backend_ != nullptr && backend_->intercepts(event);
+  }
+
+  void passRequestsTo(FrameLoop& loop) override {
+    if (backend_ == nullptr) return;
+    for (const SemanticsActionRequest& request : backend_->takeRequests()) loop.dispatch(request);
+  }
+
+  void frameShown(const Frame& frame) override {
+    if (backend_ != nullptr && frame.semantics != nullptr) backend_->update(*frame.semantics);
+  }
+
+ private:
+  AccessibilityHost host_;
+  std::unique_ptr<AccessibilityBackend> backend_;
 };
 
-Accessibility::Accessibility(FrameLoop& loop, Window& window, EventWait& wait) {
-  // The bridge speaks to X11 desktops; SDL's other drivers have no main context serviced.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver == nullptr || std::string(driver) != "x11") return;
-  bridge_ = std::make_unique<Bridge>();
-  bridge_->host = {.window = window.native(),
-                   .addToWait = [&wait](WaitSource& source) { return wait.add(source); },
-                   .removeFromWait = [&wait](WaitSource& source) { wait.remove(source); },
-                   .devicePixelRatio = [&loop] { return loop.devicePixelRatio(); },
-                   .enableSemantics = [&loop] { loop.enableSemantics(); }};
-}
+}  // namespace
 
-Accessibility::~Accessibility() = default;
-
-void Accessibility::start() {
-  if (bridge_ == nullptr || bridge_->tried) return;
-  bridge_->tried = true;
-  // Screen readers on the Linux desktop speak over the session's D-Bus; with no session bus (or
-  // one that did not answer at start) there is nobody to speak to, and the bridge's libraries are
-  // not worth loading.
-  if (!sessionBusAddress()) return;
-  void* module = loadBridgeModule();
-  if (module == nullptr) return;
-  auto make =
-      reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
-  if (make == nullptr) {
-    printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", dlerror());
-    return;
-  }
-  bridge_->backend.reset(make(bridge_->host));
-  bridge_->backend->start();
-}
-
-bool Accessibility::intercepts(const SDL_Event& event) {
-  return bridge_ != nullptr && bridge_->backend != nullptr && bridge_->backend->intercepts(event);
-}
-
-void Accessibility::passRequestsTo(FrameLoop& loop) {
-  if (bridge_ == nullptr || bridge_->backend == nullptr) return;
-  for (const SemanticsActionRequest& request : bridge_->backend->takeRequests())
-    loop.dispatch(request);
-}
-
-void Accessibility::frameShown(const Frame& frame) {
-  if (bridge_ != nullptr && bridge_->backend != nullptr && frame.semantics != nullptr)
-    bridge_->backend->update(*frame.semantics);
+std::unique_ptr<ScreenReaderBridge> atspiBridge(FrameLoop& loop, Window& window, EventWait& wait) {
+  return std::make_unique<AtspiBridge>(loop, window, wait);
 }
 
 }  // namespace brindel::sdl

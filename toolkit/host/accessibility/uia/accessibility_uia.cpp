@@ -1,54 +1,64 @@
 #include "accessibility/accessibility.hpp"
 #include "accessibility/uia/uia_bridge.hpp"
+#include "win32/win32_window_hook.hpp"
 
 namespace brindel::sdl {
 
+namespace {
+
 // UI Automation: a client's first request for the window's provider arrives as WM_GETOBJECT on
 // the UI thread, and turns semantics on; from then on every frame's tree goes to the providers.
-struct Accessibility::Bridge {
-  Bridge(FrameLoop& loop, Window& window, EventWait& wait)
-      : hook(window.hook()),
-        uia({.window = hook.handle(),
-             .requests = &requests,
-             .wake = [&wait] { wait.wake(); },
-             .firstRequest =
-                 [&loop, &wait] {
-                   loop.enableSemantics();
-                   wait.wake();
-                 }}) {
-    hook.answerObjectRequests([this](std::uintptr_t wParam, std::intptr_t lParam) {
-      return uia.answerObjectRequest(wParam, lParam);
+class UiAutomationBridge final : public ScreenReaderBridge {
+ public:
+  // The Windows row of the platform table gives every window this hook.
+  UiAutomationBridge(FrameLoop& loop, Window& window, EventWait& wait)
+      : hook_(static_cast<Win32WindowHook&>(*window.hook())),
+        uia_({.window = hook_.handle(),
+              .requests = &requests_,
+              .wake = [&wait] { wait.wake(); },
+              .firstRequest =
+                  [&loop, &wait] {
+                    loop.enableSemantics();
+                    wait.wake();
+                  }}) {
+    hook_.answerObjectRequests([this](std::uintptr_t wParam, std::intptr_t lParam) {
+      return uia_.answerObjectRequest(wParam, lParam);
     });
   }
   // The window outlives the bridge: it must not ask a bridge that is gone.
-  ~Bridge() { hook.answerObjectRequests({}); }
+  ~UiAutomationBridge() override { hook_.answerObjectRequests({}); }
+  UiAutomationBridge(const UiAutomationBridge&) = delete;
+  UiAutomationBridge& operator=(const UiAutomationBridge&) = delete;
 
-  Win32WindowHook& hook;
-  SemanticsActionQueue requests;
-  uia::UiaBridge uia;
+  // Nothing to start: the providers are made when a client first asks.
+  void start() override {}
+
+  bool intercepts(const SDL_Event& event) override {
+    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+      uia_.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    return false;
+  }
+
+  void passRequestsTo(FrameLoop& loop) override {
+    for (const SemanticsActionRequest& request : requests_.takeAll()) loop.dispatch(request);
+  }
+
+  void frameShown(const Frame& frame) override {
+    if (frame.semantics != nullptr) uia_.update(*frame.semantics, frame.devicePixelRatio);
+  }
+
+ private:
+  Win32WindowHook& hook_;
+  SemanticsActionQueue requests_;
+  uia::UiaBridge uia_;
 };
 
-Accessibility::Accessibility(FrameLoop& loop, Window& window, EventWait& wait)
-    : bridge_(std::make_unique<Bridge>(loop, window, wait)) {}
+}  // namespace
 
-Accessibility::~Accessibility() = default;
-
-// Nothing to start: the providers are made when a client first asks.
-void Accessibility::start() {}
-
-bool Accessibility::intercepts(const SDL_Event& event) {
-  if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                        event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
-    bridge_->uia.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-  return false;
-}
-
-void Accessibility::passRequestsTo(FrameLoop& loop) {
-  for (const SemanticsActionRequest& request : bridge_->requests.takeAll()) loop.dispatch(request);
-}
-
-void Accessibility::frameShown(const Frame& frame) {
-  if (frame.semantics != nullptr) bridge_->uia.update(*frame.semantics, frame.devicePixelRatio);
+std::unique_ptr<ScreenReaderBridge> uiAutomationBridge(FrameLoop& loop, Window& window,
+                                                       EventWait& wait) {
+  return std::make_unique<UiAutomationBridge>(loop, window, wait);
 }
 
 }  // namespace brindel::sdl

@@ -7,7 +7,7 @@
 #include <vector>
 
 // What UI Automation is told about a semantics node, in plain C++ so that it is tested beside
-// the rest of the toolkit: the providers (uia_providers.cpp) only wrap these answers in COM.
+// the rest of the toolkit: the providers (uia_bridge.cpp) only wrap these answers in COM.
 namespace brindel::uia {
 
 // UI Automation's numbers, as Windows' UIAutomationClient.h defines them; MinGW-w64 10's headers

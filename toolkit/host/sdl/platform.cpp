@@ -1,0 +1,96 @@
+// The one place the host chooses a platform: a row for each of SDL's video drivers it knows,
+// built for the platforms this build has (BRINDEL_X11, BRINDEL_WAYLAND, BRINDEL_WIN32).
+#include "sdl/platform.hpp"
+
+#include <array>
+
+#include "accessibility/accessibility.hpp"
+
+#ifdef BRINDEL_X11
+#include "x11/x11_platform.hpp"
+#endif
+#ifdef BRINDEL_WAYLAND
+#include "wayland/wayland_platform.hpp"
+#endif
+#ifdef BRINDEL_WIN32
+#include "win32/win32_platform.hpp"
+#endif
+
+namespace brindel::sdl {
+
+namespace {
+
+const std::array platforms{
+#ifdef BRINDEL_X11
+    Platform{.driver = "x11",
+             .prepareWindow = chooseWindowVisual,
+             .wait = x11ConnectionWait,
+             .presenter = x11SharedMemoryPresenter,
+             .scale = x11DesktopScale,
+             .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
+             .showableCursors = nullptr,  // SDL finds every cursor it makes
+             .screenReaders = atspiBridge},
+#endif
+#ifdef BRINDEL_WAYLAND
+    Platform{.driver = "wayland",
+             .prepareWindow = nullptr,
+             // SDL's own wait: it watches no sources, so no screen reader bridge runs here and
+             // the window follows the compositor's scale through the drawable's size alone.
+             .wait = nullptr,
+             .presenter = waylandSharedMemoryPresenter,
+             .scale = nullptr,
+             .windowHook = nullptr,
+             .showableCursors = waylandThemeHasCursors,
+             .screenReaders = nullptr},
+#endif
+#ifdef BRINDEL_WIN32
+    Platform{.driver = "windows",
+             .prepareWindow = nullptr,
+             // SDL's own wait: a screen reader's requests come as window messages, which it
+             // dispatches.
+             .wait = nullptr,
+             .presenter = dibSectionPresenter,
+             .scale = win32DisplayScale,
+             .windowHook = win32WindowHook,
+             .showableCursors = nullptr,
+             .screenReaders = uiAutomationBridge},
+#endif
+    // No display to bring input, and nobody to read the window: the wait sleeps on its wakes
+    // alone.
+    Platform{.driver = "dummy", .drawsNowhere = true, .wait = quietDriverWait},
+    Platform{.driver = "offscreen", .drawsNowhere = true, .wait = quietDriverWait},
+    Platform{.driver = "evdev", .drawsNowhere = true},
+};
+
+// Any other driver SDL may start: its own wait and window surface, no scale, no screen reader.
+const Platform sdlAlone{};
+
+}  // namespace
+
+const Platform& platformFor(std::string_view driver) {
+  for (const Platform& platform : platforms) {
+    if (platform.driver == driver) return platform;
+  }
+  return sdlAlone;
+}
+
+const Platform& currentPlatform() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return platformFor(driver != nullptr ? driver : "");
+}
+
+std::unique_ptr<EventWait> makeWait(const Platform& platform, SDL_Window* window) {
+  if (platform.wait != nullptr) {
+    if (std::unique_ptr<EventWait> wait = platform.wait(window)) return wait;
+  }
+  return sdlWait();
+}
+
+std::unique_ptr<Presenter> makePresenter(const Platform& platform, SDL_Window* window) {
+  if (platform.presenter != nullptr) {
+    if (std::unique_ptr<Presenter> presenter = platform.presenter(window)) return presenter;
+  }
+  return makeSurfacePresenter(window);
+}
+
+}  // namespace brindel::sdl

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <brindel/frame_loop.hpp>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "present/presenter.hpp"
+#include "wait/event_wait.hpp"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace brindel::sdl {
+
+class Window;
+
+// How many of the platform's coordinates make one logical pixel, as the platform tells it.
+class ScaleSource {
+ public:
+  virtual ~ScaleSource() = default;
+  virtual double scale() const = 0;
+  // From now on each new scale is told to `rescaled`, for as long as `wait` and this live;
+  // changes that come some other way (a window hook) need nothing here.
+  virtual void watchWith(EventWait& wait, std::function<void(double)> rescaled) = 0;
+};
+
+// The platform's own part of the window, beyond what SDL does with it.
+class WindowHook {
+ public:
+  virtual ~WindowHook() = default;
+  // `step` is one turn of the host's loop, for platforms that run loops of their own while the
+  // user moves or resizes the window.
+  virtual void duringSizeMove(std::function<void()> step) = 0;
+  // `rescaled` is told each scale the platform gives the window itself.
+  virtual void onRescale(std::function<void(double)> rescaled) = 0;
+};
+
+// Screen readers: the platform's accessibility bridge, fed the semantics of every frame. Costs
+// nothing until a screen reader is there to be told.
+class ScreenReaderBridge {
+ public:
+  virtual ~ScreenReaderBridge() = default;
+  // Once, after the first frame is on the screen, so that the first frame does not wait for a
+  // screen reader's bus.
+  virtual void start() = 0;
+  // True for a platform event that is the bridge's alone (a key a screen reader consumed).
+  virtual bool intercepts(const SDL_Event& event) = 0;
+  // A screen reader's requests since the last turn, into the loop at its input step.
+  virtual void passRequestsTo(FrameLoop& loop) = 0;
+  virtual void frameShown(const Frame& frame) = 0;
+};
+
+// What one of SDL's video drivers brings to the host. An empty cell is something the platform
+// does without, and says what it goes without.
+struct Platform {
+  std::string_view driver;
+  // SDL's fallbacks where there is no display: a window there is seen by nobody.
+  bool drawsNowhere = false;
+  // Before the window exists.
+  void (*prepareWindow)() = nullptr;
+  // How the loop sleeps; empty: SDL's own wait, which watches no sources (so neither a scale
+  // source nor a screen reader bridge, whose bus is one, can be serviced).
+  std::unique_ptr<EventWait> (*wait)(SDL_Window* window) = nullptr;
+  // How frames reach the window; empty, or where it cannot start: SDL's window surface.
+  std::unique_ptr<Presenter> (*presenter)(SDL_Window* window) = nullptr;
+  // Where the window's scale comes from; empty: it is 1, and the drawable's size shows any
+  // density.
+  std::unique_ptr<ScaleSource> (*scale)() = nullptr;
+  std::unique_ptr<WindowHook> (*windowHook)(SDL_Window* window, double scale) = nullptr;
+  // Which of `ids` the window can show; empty: all of them.
+  std::vector<bool> (*showableCursors)(SDL_Window* window,
+                                       std::span<const SDL_SystemCursor> ids) = nullptr;
+  std::unique_ptr<ScreenReaderBridge> (*screenReaders)(FrameLoop& loop, Window& window,
+                                                       EventWait& wait) = nullptr;
+};
+
+// The row for the driver SDL started; a driver the table does not know gets SDL's own ways.
+const Platform& platformFor(std::string_view driver);
+const Platform& currentPlatform();
+
+// The row's cells, with SDL's own ways where a cell is empty.
+std::unique_ptr<EventWait> makeWait(const Platform& platform, SDL_Window* window);
+std::unique_ptr<Presenter> makePresenter(const Platform& platform, SDL_Window* window);
+
+}  // namespace brindel::sdl
