@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "accessibility/accessibility_backend.hpp"
 #include "accessibility/atspi/atk_bridge.hpp"
 #include "accessibility/atspi/glib_context_source.hpp"
+#include "accessibility/window_focus.hpp"
 
 namespace brindel::sdl {
 
@@ -43,7 +45,6 @@ class AtkBackend final : public AccessibilityBackend {
   }
 
   void start() override {
-    if (serviced_) return;
     serviced_ = host_.addToWait(glib_);
     if (!serviced_) return;
     // The window may have had focus since before the module was loaded.
@@ -54,9 +55,7 @@ class AtkBackend final : public AccessibilityBackend {
   // A key a snooper consumed is the screen reader's command: the toolkit must not act on it
   // too. SDL reports the X event first and its own key event right after.
   bool intercepts(const SDL_Event& event) override {
-    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
-      atk_.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (const std::optional<bool> focused = windowFocusOf(event)) atk_.windowFocused(*focused);
     if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
       XEvent& x = event.syswm.msg->msg.x11.event;
       if (x.type == KeyPress || x.type == KeyRelease) dropNextKey_ = snoop(x.xkey);
@@ -74,7 +73,7 @@ class AtkBackend final : public AccessibilityBackend {
   void update(const SemanticsUpdate& update) override { atk_.update(update); }
 
  private:
-  atk::WindowPlacement placement() const {
+  WindowPlacement placement() const {
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(host_.window, &x, &y);

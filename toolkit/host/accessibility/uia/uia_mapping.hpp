@@ -71,13 +71,6 @@ enum class Direction : std::uint8_t { parent, nextSibling, previousSibling, firs
 // is the window's host, which UI Automation finds itself).
 SemanticsId navigate(const SemanticsTree& tree, SemanticsId id, Direction direction);
 
-// Where the window's client area is on the screen, in pixels, and how dense.
-struct WindowPlacement {
-  int left = 0;
-  int top = 0;
-  double devicePixelRatio = 1;
-};
-
 // UI Automation's rectangle: screen pixels, as left, top, width and height.
 struct ScreenRect {
   double left = 0;

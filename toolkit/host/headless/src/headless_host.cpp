@@ -134,20 +134,6 @@ std::vector<Element*> HeadlessHost::findAll(
 
 namespace {
 
-std::string_view roleName(SemanticsRole role) {
-  switch (role) {
-    case SemanticsRole::window:
-      return "window";
-    case SemanticsRole::heading:
-      return "heading";
-    case SemanticsRole::text:
-      return "text";
-    case SemanticsRole::button:
-      return "button";
-  }
-  return "?";
-}
-
 std::string quotedText(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
