@@ -44,10 +44,12 @@ latency_clicks=${BRINDEL_LATENCY_CLICKS:-100}
 sweep_rounds=${BRINDEL_SWEEP_ROUNDS:-5}
 [ "$only" != resize ] || sweep_rounds=${1:-5}
 plot=${BRINDEL_BENCH_PLOT:-$root/docs/bench.png}
+# Preloaded for the time to the first frame: ends a program once its first frame is shown.
+first_frame_exit=$build/bench/first-frame-exit.so
 [ -x "${program[ours]}" ] && [ -x "${program[bare]}" ] && [ -x "$probe" ] &&
-  [ -x "${program[minimal]}" ] ||
+  [ -x "${program[minimal]}" ] && [ -f "$first_frame_exit" ] ||
   cmake --build "$build" --target brindel-demo bare-baseline latency-probe minimal-surface \
-    >/dev/null
+    first-frame-exit >/dev/null
 work=$(mktemp -d)
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
@@ -92,11 +94,12 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v+n}' "/proc/$1/status"; }
 resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
-# Time from exec until the program NAME has shown its first frame and exited, and its peak RSS.
+# Time from exec until the program NAME has shown its first frame and been ended, and its peak
+# RSS.
 startup() {
   local name=$1 t0 t1
   t0=$(date +%s%N)
-  BRINDEL_EXIT_AFTER_FIRST_FRAME=1 /usr/bin/time -f %M -o "$work/rss" "${program[$name]}" \
+  /usr/bin/time -f %M -o "$work/rss" env LD_PRELOAD="$first_frame_exit" "${program[$name]}" \
     >/dev/null 2>&1
   t1=$(date +%s%N)
   echo "$(((t1 - t0) / 1000)) $(cat "$work/rss")" >>"$work/startup_$name"

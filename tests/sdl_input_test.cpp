@@ -11,6 +11,7 @@
 
 #include "accessibility/window_focus.hpp"
 #include "app_under_test.hpp"
+#include "screen_text.hpp"
 
 namespace brindel::sdl {
 namespace {
@@ -160,7 +161,7 @@ TEST(SdlInput, HeldPressesInTheApplication) {
     host->advance(press.held);
     send(SDL_MOUSEBUTTONUP, press);
     count += press.counts ? 1 : 0;
-    EXPECT_EQ(host->findText(std::to_string(count)).size(), 1u) << "the count is not " << count;
+    EXPECT_EQ(findText(*host, std::to_string(count)).size(), 1u) << "the count is not " << count;
     // A long press's tooltip goes before the next press.
     host->advance(3s);
   }

@@ -50,8 +50,8 @@ constexpr int quitSignals[] = {SIGTERM, SIGINT};
 timer_t exitDeadline;
 
 extern "C" void onExitOverdue(int) {
-  static constexpr char note[] =
-      "brindel-demo: ending without finishing the exit: the display server or a bus stopped "
+  static constexpr char note[] = BRINDEL_PROGRAM_NAME
+      ": ending without finishing the exit: the display server or a bus stopped "
       "answering\n";
   (void)!write(STDERR_FILENO, note, sizeof note - 1);
   std::_Exit(0);
