@@ -33,6 +33,10 @@ jobs=$(nproc)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Assertion messages carry their source's path into the program: the random build folder and this
+# machine's cache folder would make every build's bytes differ.
+maps="-ffile-prefix-map=$work/= -ffile-prefix-map=$prefix/=deps/"
+export CFLAGS="-O2 $maps" CXXFLAGS="-O2 $maps"
 # Prefixes of other versions of this script are of no further use.
 rm -rf "$cache"/deps-*
 mkdir -p "$prefix"
@@ -65,6 +69,10 @@ ar = '$AR'
 strip = '$STRIP'
 windres = '$RC'
 pkgconfig = 'pkg-config'
+
+[built-in options]
+c_args = ['-ffile-prefix-map=$work/=', '-ffile-prefix-map=$prefix/=deps/']
+cpp_args = ['-ffile-prefix-map=$work/=', '-ffile-prefix-map=$prefix/=deps/']
 
 [properties]
 pkg_config_libdir = '$prefix/lib/pkgconfig'
@@ -135,7 +143,7 @@ quiet ./configure --host=$host --prefix="$prefix" --enable-static --disable-shar
   --disable-xlib --disable-xcb --disable-quartz --disable-gobject --disable-trace \
   --disable-interpreter --disable-script --disable-ps --disable-pdf --disable-svg \
   --disable-full-testing --disable-symbol-lookup \
-  CFLAGS="-O2 -DCAIRO_WIN32_STATIC_BUILD=1" CPPFLAGS="-I$prefix/include" \
+  CFLAGS="$CFLAGS -DCAIRO_WIN32_STATIC_BUILD=1" CPPFLAGS="-I$prefix/include" \
   LDFLAGS="-L$prefix/lib"
 quiet make -j"$jobs" -C src
 quiet make -C src install

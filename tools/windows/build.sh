@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-compiles build-windows/brindel-demo.exe: one statically linked Windows x86-64 program.
+# Cross-compiles build-windows/brindel-demo.exe (or into $BRINDEL_WINDOWS_BUILD_DIR): one
+# statically linked Windows x86-64 program.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 "$root/tools/windows/install-tools.sh"
@@ -7,7 +8,7 @@ prefix=$("$root/tools/windows/build-deps.sh" | tail -n 1)
 export BRINDEL_WINDOWS_PREFIX=$prefix
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 # A build folder made against another prefix keeps that prefix's library paths in its cache.
-out=$root/build-windows
+out=${BRINDEL_WINDOWS_BUILD_DIR:-$root/build-windows}
 [ "$(cat "$out/.prefix" 2>/dev/null)" = "$prefix" ] || rm -rf "$out"
 cmake -S "$root" -B "$out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/tools/windows/toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
