@@ -26,7 +26,8 @@ echo "== Debian package" >&2
 linux=$work/linux
 cmake -S "$root" -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDEL_TESTS=OFF >&2
 cmake --build "$linux" >&2
-(cd "$linux" && cpack -G DEB >&2)
+# CPack gives the .deb's members the modes of the files it writes, which follow the umask.
+(cd "$linux" && umask 022 && cpack -G DEB >&2)
 cp "$linux"/brindel-demo_*.deb "$release/"
 
 echo "== Windows installer and .zip" >&2
