@@ -48,7 +48,7 @@ build_release "$out/first" 022 UTC C.UTF-8
 first=$release
 # Another second on the clock, a longer path and other settings.
 sleep 2
-build_release "$out/second/clone-at-another-depth" 002 Pacific/Kiritimati en_US.UTF-8
+build_release "$out/second/clone-at-another-depth" 002 Pacific/Kiritimati POSIX
 second=$release
 
 echo "SHA256SUMS:"
