@@ -58,8 +58,9 @@ for kind in '_amd64\.deb$' '-windows-x64\.zip$' '-setup\.exe$'; do
 done
 if ! cmp -s "$first/SHA256SUMS" "$second/SHA256SUMS"; then
   diff "$first/SHA256SUMS" "$second/SHA256SUMS" >&2 || true
-  while read -r _ name; do
-    grep -qF "  $name" "$second/SHA256SUMS" 2>/dev/null && continue
+  while read -r line; do
+    grep -qxF -- "$line" "$second/SHA256SUMS" && continue
+    name=${line#*  }
     report=$out/diffoscope-$(basename "$name").txt
     diffoscope --text "$report" "$first/$name" "$second/$name" >/dev/null 2>&1 || true
     echo "$name differs; diffoscope says:" >&2
