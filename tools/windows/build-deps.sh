@@ -35,6 +35,10 @@ export CXXFLAGS=$CFLAGS
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Assertion messages carry their source's path into the program: the random build folder and this
+# machine's cache folder would make every build's bytes differ.
+maps="-ffile-prefix-map=$work/= -ffile-prefix-map=$prefix/=deps/"
+export CFLAGS="-O2 $maps" CXXFLAGS="-O2 $maps"
 # Prefixes of other versions of this script are of no further use.
 rm -rf "$cache"/deps-*
 mkdir -p "$prefix"
@@ -67,6 +71,10 @@ ar = '$AR'
 strip = '$STRIP'
 windres = '$RC'
 pkgconfig = 'pkg-config'
+
+[built-in options]
+c_args = ['-ffile-prefix-map=$work/=', '-ffile-prefix-map=$prefix/=deps/']
+cpp_args = ['-ffile-prefix-map=$work/=', '-ffile-prefix-map=$prefix/=deps/']
 
 [properties]
 pkg_config_libdir = '$prefix/lib/pkgconfig'
