@@ -38,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 # Assertion messages carry their source's path into the program: the random build folder and this
 # machine's cache folder would make every build's bytes differ.
 maps="-ffile-prefix-map=$work/= -ffile-prefix-map=$prefix/=deps/"
-export CFLAGS="-O2 $maps" CXXFLAGS="-O2 $maps"
+export CFLAGS="$CFLAGS $maps" CXXFLAGS="$CXXFLAGS $maps"
 # Prefixes of other versions of this script are of no further use.
 rm -rf "$cache"/deps-*
 mkdir -p "$prefix"
