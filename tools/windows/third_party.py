@@ -153,9 +153,9 @@ def cut(text, first, last, where):
 def licence_texts(component, tarball, from_source):
     """Each licence text of a component, as (where it comes from, the text), those in its source
     taken from from_source (members_of the tarball)."""
-    specs = [(spec.split("@") + ["", ""])[:3] for spec in component.texts]
+    excerpts = [(text.split("@") + ["", ""])[:3] for text in component.texts]
     texts = []
-    for path, first, last in specs:
+    for path, first, last in excerpts:
         if os.path.isabs(path):
             with open(path, encoding="utf-8") as installed:
                 text = installed.read()
