@@ -13,7 +13,12 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%
 built=$("$root/tools/windows/build.sh" | tail -n 1)
 out=$(dirname "$built")
 sign=$root/tools/windows/sign.sh
-"$sign" --status >&2
+signing=$("$sign" --status)
+echo "$signing" >&2
+# A signed uninstaller is made whole when the installer is compiled and carried inside it, a
+# second copy of NSIS's stub (47 kB): only a signed installer pays for it.
+uninstaller_signing=()
+[[ $signing != signed:* ]] || uninstaller_signing=(-DSIGN_COMMAND="bash \"$sign\"")
 # What is shipped is a copy, signed, so that the build's own program stays as the linker left it.
 stage=$out/package
 rm -rf "$stage" && mkdir -p "$stage"
@@ -42,7 +47,7 @@ touch -d "@$SOURCE_DATE_EPOCH" "$out/LICENSE.txt" "$notices"
 setup=$out/brindel-demo-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
   -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
-  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" -DSIGN_COMMAND="bash \"$sign\"" \
+  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" "${uninstaller_signing[@]}" \
   "$root/tools/windows/installer.nsi" >&2
 "$sign" "$setup"
 echo "$zip"
