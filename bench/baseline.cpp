@@ -1,9 +1,8 @@
 // The counter screen drawn straight on SDL2, cairo, HarfBuzz and FreeType with the same embedded
 // Roboto, and no toolkit: the yardstick that bench/run.sh measures our program against. A click
-// on the button repaints only the count's line. BRINDEL_EXIT_AFTER_FIRST_FRAME=1 ends it once
-// the first frame is shown. BRINDEL_SHADE_PRESSED=1 also darkens the button while it is held:
-// the latency probe needs a drawing in answer to a press to time, and the other figures are
-// measured without it, as before.
+// on the button repaints only the count's line. BRINDEL_SHADE_PRESSED=1 also darkens the button
+// while it is held: the latency probe needs a drawing in answer to a press to time, and the other
+// figures are measured without it, as before.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <cairo-ft.h>
@@ -154,8 +153,7 @@ int main() {
   long count = 0;
   drawAll(cr, regular, medium, count);
   present(window, image, {0, 0, width, height});
-  const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
-  bool quit = exitEarly != nullptr && std::strcmp(exitEarly, "1") == 0;
+  bool quit = false;
   const char* shadePressed = std::getenv("BRINDEL_SHADE_PRESSED");
   const bool shade = shadePressed != nullptr && std::strcmp(shadePressed, "1") == 0;
   const SDL_Rect buttonArea{718, 518, 76, 80};

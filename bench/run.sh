@@ -2,8 +2,8 @@
 # Whole-process figures for build/brindel-demo against build/bench/bare-baseline (the same screen
 # on the bare libraries), measured interleaved in one run under Xvfb: time to first frame, peak
 # resident memory, process CPU and wake-ups per click over 200 clicks, CPU and wake-ups while
-# idle, and input latency: from a press to the first drawing, and from a release to the new count
-# shown, over paced clicks (bench/latency_probe.cpp).
+# idle with the resident memory settled at by then, and input latency: from a press to the first
+# drawing, and from a release to the new count shown, over paced clicks (bench/latency_probe.cpp).
 # Then, against bench/minimal-surface (a window that only fills SDL's window surface and presents
 # it), process CPU per step of a resize sweep: 60 sizes from 1920x1080 to 3840x2160, one every
 # 16 ms, on a screen that holds the largest.
@@ -13,24 +13,44 @@
 # BRINDEL_BUILD names another build folder than build/; BRINDEL_LATENCY_RUNS (3) and
 # BRINDEL_LATENCY_CLICKS (100) size the latency runs; BRINDEL_SWEEP_ROUNDS (5) the sweeps;
 # BRINDEL_BENCH_PLOT puts the plot elsewhere.
+# BRINDEL_BENCH_BEFORE names a second build folder, whose brindel-demo is measured in the same
+# interleaved run, every figure of it beside ours with its own ratio against the same bare
+# programs (those of BRINDEL_BUILD) and ours against it: a change's figures before and after,
+# under the same load. The plot shows ours only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 rounds=${1:-15}
 only=${2:-}
 build=${BRINDEL_BUILD:-$root/build}
-ours=$build/brindel-demo
-bare=$build/bench/bare-baseline
+before_build=${BRINDEL_BENCH_BEFORE:-}
+declare -A program=([ours]=$build/brindel-demo [bare]=$build/bench/bare-baseline
+  [minimal]=$build/bench/minimal-surface)
+declare -A caption=([ours]="Brindel Demo" [before]="Brindel Demo" [bare]="Bare Baseline"
+  [minimal]="Minimal Surface")
 probe=$build/bench/latency-probe
-minimal=$build/bench/minimal-surface
+# The builds of the program measured, each against the same bare programs.
+demos=(ours)
+if [ -n "$before_build" ]; then
+  program[before]=$before_build/brindel-demo
+  demos+=(before)
+  [ -x "${program[before]}" ] || {
+    echo "BRINDEL_BENCH_BEFORE: no program at ${program[before]}; build it with" \
+      "cmake --build $before_build --target brindel-demo" >&2
+    exit 1
+  }
+fi
 latency_runs=${BRINDEL_LATENCY_RUNS:-3}
 latency_clicks=${BRINDEL_LATENCY_CLICKS:-100}
 sweep_rounds=${BRINDEL_SWEEP_ROUNDS:-5}
 [ "$only" != resize ] || sweep_rounds=${1:-5}
 plot=${BRINDEL_BENCH_PLOT:-$root/docs/bench.png}
-work=$(mktemp -d)
-[ -x "$ours" ] && [ -x "$bare" ] && [ -x "$probe" ] && [ -x "$minimal" ] ||
+# Preloaded for the time to the first frame: ends a program once its first frame is shown.
+first_frame_exit=$build/bench/first-frame-exit.so
+[ -x "${program[ours]}" ] && [ -x "${program[bare]}" ] && [ -x "$probe" ] &&
+  [ -x "${program[minimal]}" ] && [ -f "$first_frame_exit" ] ||
   cmake --build "$build" --target brindel-demo bare-baseline latency-probe minimal-surface \
-    >/dev/null
+    first-frame-exit >/dev/null
+work=$(mktemp -d)
 
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/common.sh"
 running=""
@@ -42,6 +62,17 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 cpu_ns() {
   [ -e "/proc/$1/schedstat" ] || { echo "the program ended early: $(cat "$work"/*.log)" >&2; exit 1; }
   awk '{print $1}' "/proc/$1/schedstat"
+}
+# Starts the program NAME with the environment's ASSIGNMENTS added and waits for its window; sets
+# $pid and $window.
+#   launch NAME [ASSIGNMENT...]
+launch() {
+  local name=$1
+  shift
+  env "$@" "${program[$name]}" >"$work/$name.log" 2>&1 &
+  pid=$!
+  running=$pid
+  wait_for_window "${caption[$name]}" "$pid" "$work/$name.log"
 }
 # Ends a program with SIGTERM; one that outlives it by 10 s is reported and killed, so that a run
 # cannot hang on it.
@@ -61,23 +92,24 @@ stop() {
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 wakeups() { awk '/^voluntary_ctxt_switches/ {v=$2} /^nonvoluntary_ctxt_switches/ {n=$2} END {print v+n}' "/proc/$1/status"; }
+resident_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
-# Time from exec until the program has shown its first frame and exited, and its peak RSS.
+# Time from exec until the program NAME has shown its first frame and been ended, and its peak
+# RSS.
 startup() {
-  local program=$1 name=$2 t0 t1
+  local name=$1 t0 t1
   t0=$(date +%s%N)
-  BRINDEL_EXIT_AFTER_FIRST_FRAME=1 /usr/bin/time -f %M -o "$work/rss" "$program" >/dev/null 2>&1
+  /usr/bin/time -f %M -o "$work/rss" env LD_PRELOAD="$first_frame_exit" "${program[$name]}" \
+    >/dev/null 2>&1
   t1=$(date +%s%N)
   echo "$(((t1 - t0) / 1000)) $(cat "$work/rss")" >>"$work/startup_$name"
 }
 
-# CPU per click over 200 clicks (ripples and all), then CPU and wake-ups over 5 s of idling.
+# CPU per click over 200 clicks (ripples and all), then CPU and wake-ups over 5 s of idling, and
+# the resident memory the program has settled at by then.
 clicks() {
-  local program=$1 name=$2 caption=$3 pid window c0 c1 t0 t1 w0 w1
-  "$program" >"$work/$name.log" 2>&1 &
-  pid=$!
-  running=$pid
-  wait_for_window "$caption" "$pid" "$work/$name.log"
+  local name=$1 pid window c0 c1 t0 t1 w0 w1
+  launch "$name"
   xdotool mousemove --window "$window" 756 556
   sleep 1
   c0=$(cpu_ns "$pid") w0=$(wakeups "$pid")
@@ -89,19 +121,17 @@ clicks() {
   t0=$(ticks "$pid") w0=$(wakeups "$pid")
   sleep 5
   t1=$(ticks "$pid") w1=$(wakeups "$pid")
-  echo "$((t1 - t0)) $((w1 - w0))" >>"$work/idle_$name"
+  echo "$((t1 - t0)) $((w1 - w0)) $(resident_kb "$pid")" >>"$work/idle_$name"
   stop "$pid" "$name"
 }
 
-# Input latency over paced clicks, every run with its own seed and both programs with the same.
+# Input latency over paced clicks, every run with its own SEED and every program with the same.
 # The bare program draws nothing for a press unless asked to shade its button.
+#   latency SEED NAME
 latency() {
-  local program=$1 name=$2 caption=$3 seed=$4 pid report
-  BRINDEL_SHADE_PRESSED=1 "$program" >"$work/$name.log" 2>&1 &
-  pid=$!
-  running=$pid
-  wait_for_window "$caption" "$pid" "$work/$name.log"
-  report=$("$probe" --name "$caption" --clicks "$latency_clicks" --seed "$seed" \
+  local seed=$1 name=$2 pid window report
+  launch "$name" BRINDEL_SHADE_PRESSED=1
+  report=$("$probe" --name "${caption[$name]}" --clicks "$latency_clicks" --seed "$seed" \
     --samples "$work/latency_$name") || fail "latency-probe failed on $name"
   kill -0 "$pid" 2>/dev/null || fail "$name ended during the clicks: $(cat "$work/$name.log")"
   # Timeouts, and drawings while nothing happened, which would pass for answers to clicks.
@@ -129,11 +159,8 @@ sweep_commands() {
 # program starts at 1920x1080 in the screen's corner and settles; a pause before the last 15
 # steps lets the CPU be read between them.
 sweep() {
-  local program=$1 name=$2 caption=$3 pid c0 c1 c2
-  "$program" >"$work/$name.log" 2>&1 &
-  pid=$!
-  running=$pid
-  wait_for_window "$caption" "$pid" "$work/$name.log"
+  local name=$1 pid window c0 c1 c2
+  launch "$name"
   xdotool windowmove "$window" 0 0 windowsize "$window" 1920 1080
   sleep 1
   c0=$(process_cpu_ns "$pid")
@@ -149,99 +176,137 @@ sweep() {
   stop "$pid" "$name"
 }
 
+# One round of an interleaved run: COMMAND, with its ARGUMENTS and a program's name last, for
+# each build of the program and then for the bare program YARDSTICK.
+#   in_turn YARDSTICK COMMAND [ARGUMENT...]
+in_turn() {
+  local yardstick=$1 name
+  shift
+  for name in "${demos[@]}" "$yardstick"; do "$@" "$name"; done
+}
+
 if [ "$only" != resize ]; then
   start_xvfb 1280x1024x24 "/dev/null"
-  for _ in $(seq "$rounds"); do
-    startup "$ours" ours
-    startup "$bare" bare
-  done
-  for _ in 1 2 3 4 5; do
-    clicks "$ours" ours "Brindel Demo"
-    clicks "$bare" bare "Bare Baseline"
-  done
-  for run in $(seq "$latency_runs"); do
-    latency "$ours" ours "Brindel Demo" "$run"
-    latency "$bare" bare "Bare Baseline" "$run"
-  done
+  for _ in $(seq "$rounds"); do in_turn bare startup; done
+  for _ in 1 2 3 4 5; do in_turn bare clicks; done
+  for run in $(seq "$latency_runs"); do in_turn bare latency "$run"; done
   stop_xvfb
 fi
 start_xvfb 3840x2160x24 "/dev/null"
-for _ in $(seq "$sweep_rounds"); do
-  sweep "$ours" ours "Brindel Demo"
-  sweep "$minimal" minimal "Minimal Surface"
-done
+for _ in $(seq "$sweep_rounds"); do in_turn minimal sweep; done
 
-figure() { awk "{print \$$2}" "$work/$1" | median; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a != "-" && b > 0 ? "%.2f" : "-"), a / b}'; }
-ms() { awk -v v="$1" 'BEGIN {printf "%.1f", v / 1000}'; }
-step_ours=$(figure sweep_ours 1) step_minimal=$(figure sweep_minimal 1)
-end_ours=$(figure sweep_ours 2) end_minimal=$(figure sweep_minimal 2)
-best_step_ours=$(sort -n "$work/sweep_ours" | head -n 1 | cut -d ' ' -f 1)
-best_step_minimal=$(sort -n "$work/sweep_minimal" | head -n 1 | cut -d ' ' -f 1)
-sweep_table="| process CPU per resize step, ms (60 sizes, 1920x1080 to 3840x2160, 16 ms apart; $sweep_rounds runs) | $(ms "$step_ours") | $(ms "$step_minimal") | $(ratio "$step_ours" "$step_minimal") | at most 8 ms |
-| the same, fastest run | $(ms "$best_step_ours") | $(ms "$best_step_minimal") | $(ratio "$best_step_ours" "$best_step_minimal") | at most 8 ms |
-| the same, its last 15 steps (3392x1908 to 3840x2160) | $(ms "$end_ours") | $(ms "$end_minimal") | $(ratio "$end_ours" "$end_minimal") | at most 8 ms |"
-if [ "$only" = resize ]; then
-  echo "| figure (median) | brindel-demo | minimal SDL surface | ratio | goal |"
-  echo "| --- | --- | --- | --- | --- |"
-  echo "$sweep_table"
-  exit 0
-fi
-
-first_ours=$(figure startup_ours 1) first_bare=$(figure startup_bare 1)
-rss_ours=$(figure startup_ours 2) rss_bare=$(figure startup_bare 2)
-click_ours=$(figure click_ours 1) click_bare=$(figure click_bare 1)
-woken_ours=$(figure click_ours 2) woken_bare=$(figure click_bare 2)
+# A program's figures, each read from what the runs of KIND left for the program NAME.
+#   figure KIND COLUMN NAME   fastest KIND NAME   lat_median KEY NAME   lat_p95 KEY NAME
+#   checks NAME
+figure() { awk "{print \$$2}" "$work/$1_$3" | median; }
 # On a shared machine other programs only ever add to a run's CPU time, and a busy moment costs
 # the bare program's many round trips to the X server more than it costs us; the fastest run of
 # each is the one least disturbed.
-fastest() { sort -n "$work/$1" | head -n 1 | cut -d ' ' -f 1; }
-best_ours=$(fastest click_ours) best_bare=$(fastest click_bare)
-idle_ours=$(figure idle_ours 1) idle_bare=$(figure idle_bare 1)
-wake_ours=$(figure idle_ours 2) wake_bare=$(figure idle_bare 2)
+fastest() { sort -n "$work/$1_$2" | head -n 1 | cut -d ' ' -f 1; }
 # Latency figures pool every run's clicks; the 95th percentile is by nearest rank.
 samples() { awk -v k="$2" '$1 == k {print $2}' "$work/latency_$1" 2>/dev/null | sort -n; }
 lat_median() {
-  samples "$1" "$2" | awk '{v[NR]=$1} END {if (!NR) print "-"; else printf "%.2f",
+  samples "$2" "$1" | awk '{v[NR]=$1} END {if (!NR) print "-"; else printf "%.2f",
     (NR % 2) ? v[(NR+1)/2] : (v[NR/2] + v[NR/2+1]) / 2}'
 }
 lat_p95() {
-  samples "$1" "$2" | awk '{v[NR]=$1} END {r = int(0.95 * NR); if (r < 0.95 * NR) r++;
+  samples "$2" "$1" | awk '{v[NR]=$1} END {r = int(0.95 * NR); if (r < 0.95 * NR) r++;
     if (!NR) print "-"; else printf "%.2f", v[r]}'
 }
-press_ours=$(lat_median ours press) press_bare=$(lat_median bare press)
-press95_ours=$(lat_p95 ours press) press95_bare=$(lat_p95 bare press)
-release_ours=$(lat_median ours release) release_bare=$(lat_median bare release)
-release95_ours=$(lat_p95 ours release) release95_bare=$(lat_p95 bare release)
 checks() { awk '{p += $1; r += $2; i += $3} END {printf "%d / %d / %d", p, r, i}' "$work/checks_$1"; }
-checks_ours=$(checks ours) checks_bare=$(checks bare)
 
-cat <<TABLE
-| figure (median) | brindel-demo | bare libraries | ratio | goal |
-| --- | --- | --- | --- | --- |
-| time to first frame, ms | $(awk -v v="$first_ours" 'BEGIN {printf "%.1f", v / 1000}') | $(awk -v v="$first_bare" 'BEGIN {printf "%.1f", v / 1000}') | $(ratio "$first_ours" "$first_bare") | at most 1.2 |
-| peak resident memory, MiB | $(awk -v v="$rss_ours" 'BEGIN {printf "%.1f", v / 1024}') | $(awk -v v="$rss_bare" 'BEGIN {printf "%.1f", v / 1024}') | $(ratio "$rss_ours" "$rss_bare") | at most 1.25 |
-| process CPU per click, us | $click_ours | $click_bare | $(ratio "$click_ours" "$click_bare") | at most 1.25 |
-| the same, fastest of 5 runs | $best_ours | $best_bare | $(ratio "$best_ours" "$best_bare") | at most 1.25 |
-| wake-ups per click | $woken_ours | $woken_bare | $(ratio "$woken_ours" "$woken_bare") | |
-| CPU ticks while idle for 5 s | $idle_ours | $idle_bare | | 0 |
-| wake-ups while idle for 5 s | $wake_ours | $wake_bare | | 0 |
-| press to first drawing, ms (median) | $press_ours | $press_bare | $(ratio "$press_ours" "$press_bare") | at most 2 |
-| press to first drawing, ms (95th percentile) | $press95_ours | $press95_bare | $(ratio "$press95_ours" "$press95_bare") | at most 16 ms |
-| release to new count, ms (median) | $release_ours | $release_bare | $(ratio "$release_ours" "$release_bare") | at most 2 |
-| release to new count, ms (95th percentile) | $release95_ours | $release95_bare | $(ratio "$release95_ours" "$release95_bare") | at most 16 ms |
-| timeouts (press / release) / drawings while idle, of $((latency_runs * latency_clicks)) clicks | $checks_ours | $checks_bare | | 0 / 0 / 0 |
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf (a != "-" && b > 0 ? "%.2f" : "-"), a / b}'; }
+# How a figure is shown.
+as_is() { echo "$1"; }
+ms() { awk -v v="$1" 'BEGIN {printf "%.1f", v / 1000}'; }
+mib() { awk -v v="$1" 'BEGIN {printf "%.1f", v / 1024}'; }
 
-| figure (median) | brindel-demo | minimal SDL surface | ratio | goal |
-| --- | --- | --- | --- | --- |
-$sweep_table
-TABLE
+# A line of a Markdown table, an empty cell as " |".
+table_line() {
+  local line="|" cell
+  for cell in "$@"; do line+=" ${cell:+$cell }|"; done
+  echo "$line"
+}
+# A table's heading and its rule: the figure, the builds of the program, the bare program
+# YARDSTICK_TITLE, the ratios against it, ours against before where there is one, the goal.
+#   table_heading YARDSTICK_TITLE
+table_heading() {
+  local cells=("figure (median)" brindel-demo)
+  [ ${#demos[@]} = 1 ] || cells+=(before)
+  cells+=("$1" ratio)
+  [ ${#demos[@]} = 1 ] || cells+=("ratio, before" "ours / before")
+  cells+=(goal)
+  table_line "${cells[@]}"
+  table_line "${cells[@]//*/---}"
+}
+# The ratio of A to B in a row of `ratios`, nothing in a `plain` one.
+#   compared_ratio ratios|plain A B
+compared_ratio() { [ "$1" = plain ] || ratio "$2" "$3"; }
+# A table's row: LABEL, then each program's figure (FIGURE with its ARGUMENTS and the program's
+# name last) shown by SHOW, then with COMPARED `ratios` the ratios of the builds' figures against
+# $yardstick's and of ours against before's (with `plain`, empty cells), then GOAL.
+#   row LABEL GOAL ratios|plain SHOW FIGURE [ARGUMENT...]
+row() {
+  local label=$1 goal=$2 compared=$3 show=$4 name
+  shift 4
+  local -A value
+  local cells=("$label")
+  for name in "${demos[@]}" "$yardstick"; do
+    value[$name]=$("$@" "$name")
+    cells+=("$("$show" "${value[$name]}")")
+  done
+  for name in "${demos[@]}"; do
+    cells+=("$(compared_ratio "$compared" "${value[$name]}" "${value[$yardstick]}")")
+  done
+  [ ${#demos[@]} = 1 ] ||
+    cells+=("$(compared_ratio "$compared" "${value[ours]}" "${value[before]}")")
+  table_line "${cells[@]}" "$goal"
+}
+
+sweep_table() {
+  local yardstick=minimal
+  table_heading "minimal SDL surface"
+  row "process CPU per resize step, ms (60 sizes, 1920x1080 to 3840x2160, 16 ms apart; $sweep_rounds runs)" \
+    "at most 8 ms" ratios ms figure sweep 1
+  row "the same, fastest run" "at most 8 ms" ratios ms fastest sweep
+  row "the same, its last 15 steps (3392x1908 to 3840x2160)" "at most 8 ms" ratios ms figure sweep 2
+}
+if [ "$only" = resize ]; then
+  sweep_table
+  exit 0
+fi
+
+main_table() {
+  local yardstick=bare
+  table_heading "bare libraries"
+  row "time to first frame, ms" "at most 1.2" ratios ms figure startup 1
+  row "the same, fastest of $rounds runs" "at most 1.2" ratios ms fastest startup
+  row "peak resident memory, MiB" "at most 1.25" ratios mib figure startup 2
+  row "steady resident memory (after the clicks and 5 s idle), MiB" "at most 1.1" ratios mib \
+    figure idle 3
+  row "process CPU per click, us" "at most 1.25" ratios as_is figure click 1
+  row "the same, fastest of 5 runs" "at most 1.25" ratios as_is fastest click
+  row "wake-ups per click" "" ratios as_is figure click 2
+  row "CPU ticks while idle for 5 s" 0 plain as_is figure idle 1
+  row "wake-ups while idle for 5 s" 0 plain as_is figure idle 2
+  row "press to first drawing, ms (median)" "at most 2" ratios as_is lat_median press
+  row "press to first drawing, ms (95th percentile)" "at most 16 ms" ratios as_is lat_p95 press
+  row "release to new count, ms (median)" "at most 2" ratios as_is lat_median release
+  row "release to new count, ms (95th percentile)" "at most 16 ms" ratios as_is lat_p95 release
+  row "timeouts (press / release) / drawings while idle, of $((latency_runs * latency_clicks)) clicks" \
+    "0 / 0 / 0" plain as_is checks
+}
+main_table
+echo
+sweep_table
 
 # A small bar chart of the three ratios against their goals.
 font=/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf
 bars=()
 labels=("first frame" "peak memory" "CPU per click")
-values=("$(ratio "$first_ours" "$first_bare")" "$(ratio "$rss_ours" "$rss_bare")" "$(ratio "$click_ours" "$click_bare")")
+values=("$(ratio "$(figure startup 1 ours)" "$(figure startup 1 bare)")"
+        "$(ratio "$(figure startup 2 ours)" "$(figure startup 2 bare)")"
+        "$(ratio "$(figure click 1 ours)" "$(figure click 1 bare)")")
 goals=(1.2 1.25 1.25)
 for i in 0 1 2; do
   y=$((40 + i * 50))

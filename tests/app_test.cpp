@@ -15,6 +15,7 @@
 
 #include "app_under_test.hpp"
 #include "image_compare.hpp"
+#include "screen_text.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -35,7 +36,7 @@ class CounterApp : public ::testing::Test {
   // The one text that is neither the bar's nor the label.
   std::string shownCount() const {
     std::vector<std::string> others;
-    for (const std::string& t : host->texts()) {
+    for (const std::string& t : drawnTexts(*host)) {
       if (t != barText && t != labelText && t != "Increment") others.push_back(t);
     }
     return others.size() == 1 ? others[0] : "<" + std::to_string(others.size()) + " counts>";
@@ -44,11 +45,11 @@ class CounterApp : public ::testing::Test {
 
 TEST_F(CounterApp, FirstFrameIsTheHomeScreenWithCountZero) {
   EXPECT_EQ(host->framesRendered(), 1);
-  auto texts = host->texts();
+  auto texts = drawnTexts(*host);
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, (std::vector<std::string>{"0", barText, labelText}));
   EXPECT_EQ(host->title(), "Brindel Demo");
-  EXPECT_TRUE(host->findText("Brindel Demo").empty()) << "the application title is not drawn";
+  EXPECT_TRUE(findText(*host, "Brindel Demo").empty()) << "the application title is not drawn";
 }
 
 TEST_F(CounterApp, EachPressAddsOne) {
@@ -72,13 +73,13 @@ TEST_F(CounterApp, PressesBeforeOneFrameAreAllCounted) {
 }
 
 TEST_F(CounterApp, OnlyTheCountChanges) {
-  const auto barBefore = host->findText(barText);
-  const auto labelBefore = host->findText(labelText);
+  const auto barBefore = findText(*host, barText);
+  const auto labelBefore = findText(*host, labelText);
   const Image before = host->frame().copy();
   press(7);
   host->hover({10, 300});
-  EXPECT_EQ(host->findText(barText), barBefore);
-  EXPECT_EQ(host->findText(labelText), labelBefore);
+  EXPECT_EQ(findText(*host, barText), barBefore);
+  EXPECT_EQ(findText(*host, labelText), labelBefore);
   // The bar's pixels are untouched.
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 800; x += 3) ASSERT_EQ(host->frame().pixel(x, y), before.pixel(x, y));
@@ -164,42 +165,42 @@ TEST_F(CounterApp, OtherButtonsDoNotPress) {
 TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
   host->hover(buttonCentre(*host));
   host->advance(400ms);
-  EXPECT_TRUE(host->findText("Increment").empty());
+  EXPECT_TRUE(findText(*host, "Increment").empty());
   host->advance(100ms);
-  ASSERT_EQ(host->findText("Increment").size(), 1u);
-  const Rect tip = host->findText("Increment").front();
+  ASSERT_EQ(findText(*host, "Increment").size(), 1u);
+  const Rect tip = findText(*host, "Increment").front();
   const Rect button = *findTooltip(*host, "Increment");
   EXPECT_LT(tip.bottom(), button.top) << "no room below, so above the button";
   EXPECT_LE(tip.right(), 800);
   host->advance(Tooltip::fadeIn);
   host->hover({10, 300});
-  EXPECT_EQ(host->findText("Increment").size(), 1u) << "fading out";
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u) << "fading out";
   host->advance(Tooltip::fadeOut);
-  EXPECT_TRUE(host->findText("Increment").empty());
+  EXPECT_TRUE(findText(*host, "Increment").empty());
 }
 
 TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
   const auto touch = PointerEvent::Kind::touch;
   host->pointer(PointerEvent::Phase::down, buttonCentre(*host), touch);
   host->advance(PointerArea::longPressDelay - 1ms);
-  EXPECT_TRUE(host->findText("Increment").empty());
+  EXPECT_TRUE(findText(*host, "Increment").empty());
   host->advance(1ms);
-  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u);
   host->pointer(PointerEvent::Phase::up, buttonCentre(*host), touch);
   EXPECT_EQ(shownCount(), "0") << "the long press showed the tooltip instead of pressing";
   host->advance(1499ms);
-  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u);
   host->advance(1ms + Tooltip::fadeOut);
-  EXPECT_TRUE(host->findText("Increment").empty());
+  EXPECT_TRUE(findText(*host, "Increment").empty());
 }
 
 TEST_F(CounterApp, TooltipGoesWhenThePointerLeavesTheWindow) {
   host->hover(buttonCentre(*host));
   host->advance(Tooltip::hoverDelay + Tooltip::fadeIn);
-  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u);
   host->leaveWindow();
   host->advance(Tooltip::fadeOut);
-  EXPECT_TRUE(host->findText("Increment").empty());
+  EXPECT_TRUE(findText(*host, "Increment").empty());
 }
 
 TEST_F(CounterApp, ButtonSitsSixteenFromTheBottomRight) {
@@ -214,11 +215,11 @@ TEST_F(CounterApp, KeyboardFocusesAndPressesTheButton) {
 
   host->pressKey(Key::tab);
   host->advance(Tooltip::fadeIn);
-  EXPECT_EQ(host->findText("Increment").size(), 1u) << "focus shows the tooltip";
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u) << "focus shows the tooltip";
   host->hover(buttonCentre(*host));
   host->hover({10, 300});
   host->advance(Tooltip::fadeOut);
-  EXPECT_EQ(host->findText("Increment").size(), 1u) << "the pointer leaving keeps it: focus holds";
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u) << "the pointer leaving keeps it: focus holds";
   host->pressKey(Key::space);
   host->pressKey(Key::enter);
   EXPECT_EQ(shownCount(), "2");
@@ -234,7 +235,7 @@ TEST_F(CounterApp, KeyboardFocusesAndPressesTheButton) {
 
   host->pressKey(Key::escape);
   host->advance(Tooltip::fadeOut);
-  EXPECT_TRUE(host->findText("Increment").empty()) << "Escape hides the tooltip";
+  EXPECT_TRUE(findText(*host, "Increment").empty()) << "Escape hides the tooltip";
 }
 
 TEST_F(CounterApp, QuickPressesEachCountOnce) {
@@ -274,7 +275,7 @@ TEST_F(CounterApp, APressRepaintsOnlyTheCountAndTheButton) {
   host->loop().dispatch({PointerEvent::Phase::up, centre});
   host->loop().renderFrame();
   const auto& damage = host->loop().lastDamage();
-  const Rect count = host->findText("1").front();
+  const Rect count = findText(*host, "1").front();
   double area = 0;
   bool countCovered = false;
   for (const Rect& r : damage) {
@@ -386,8 +387,8 @@ TEST_P(CounterAppAtSize, LabelAndCountStayInTheMiddleBelowTheBar) {
   const auto [width, height] = GetParam();
   auto host = startApplication({width, height});
   host->tap(buttonCentre(*host));
-  const auto label = host->findText(labelText);
-  const auto count = host->findText("1");
+  const auto label = findText(*host, labelText);
+  const auto count = findText(*host, "1");
   ASSERT_EQ(label.size(), 1u);
   ASSERT_EQ(count.size(), 1u);
   EXPECT_NEAR(label[0].centre().x, width / 2, 0.5);
@@ -408,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CounterAppAtSize,
 
 TEST(CounterAppNarrow, LabelWrapsWhenTheWindowIsNarrowerThanIt) {
   auto host = startApplication({200, 400});
-  const auto label = host->findText(labelText);
+  const auto label = findText(*host, labelText);
   ASSERT_EQ(label.size(), 1u);
   EXPECT_GT(label[0].height, 20) << "more than one line of body text";
 }
@@ -418,7 +419,7 @@ TEST(CounterAppNarrow, LabelWrapsWhenTheWindowIsNarrowerThanIt) {
 TEST(CounterAppNarrow, TheTitleStaysOnOneLineInsideTheBar) {
   for (double width : {240.0, 200.0, 120.0}) {
     auto host = startApplication({width, 400});
-    const auto title = host->findText(barText);
+    const auto title = findText(*host, barText);
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0].height, 28) << width << " px wide: one line of the title style";
     EXPECT_GE(title[0].top, 0);

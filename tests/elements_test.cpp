@@ -7,6 +7,8 @@
 #include <brindel/window_title.hpp>
 #include <map>
 
+#include "screen_text.hpp"
+
 using namespace brindel;
 using namespace brindel::testing;
 
@@ -135,16 +137,16 @@ TEST_F(ElementTree, SameTypeKeepsTheStateAndAnotherTypeReplacesIt) {
   mount(tracked("a"));
   stateOf(log, "a").bump();
   host->pump();
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:1"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:1"});
 
   replace(tracked("a"));  // a new description of the same type
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:1"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:1"});
 
   replace(make<Text>("plain"));
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"plain"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"plain"});
 
   replace(tracked("a"));
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:0"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:0"});
   EXPECT_EQ(log.events, (std::vector<std::string>{"init a", "dispose a", "init a"}));
 }
 
@@ -152,12 +154,12 @@ TEST_F(ElementTree, KeyedChildrenKeepTheirStateWhenReordered) {
   mount(make<Column>({.children = {tracked("a", "a"), tracked("b", "b")}}));
   stateOf(log, "b").bump();
   replace(make<Column>({.children = {tracked("b", "b"), tracked("a", "a")}}));
-  EXPECT_EQ(host->texts(), (std::vector<std::string>{"b:1", "a:0"}));
+  EXPECT_EQ(drawnTexts(*host), (std::vector<std::string>{"b:1", "a:0"}));
   EXPECT_EQ(log.events, (std::vector<std::string>{"init a", "init b"}));
 
   replace(make<Column>({.children = {tracked("a", "a")}}));
   EXPECT_EQ(log.events.back(), "dispose b");
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:0"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:0"});
 }
 
 TEST_F(ElementTree, ChangesBeforeAFrameCoalesceIntoOneBuild) {
@@ -170,7 +172,7 @@ TEST_F(ElementTree, ChangesBeforeAFrameCoalesceIntoOneBuild) {
   host->pump();
   EXPECT_EQ(log.builds["a"], buildsBefore + 1);
   EXPECT_EQ(host->framesRendered(), framesBefore + 1);
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:3"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:3"});
 }
 
 TEST_F(ElementTree, ParentAndChildBothDirtyBuildTheChildOnce) {
@@ -189,20 +191,20 @@ TEST_F(ElementTree, ARebuildRequestBuildsOnceBeforeTheNextFrame) {
   stateOf(log, "a").refresh();
   host->pump();
   EXPECT_EQ(log.builds["a"], buildsBefore + 1);
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:0"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:0"});
 }
 
 TEST_F(ElementTree, ATimerKeptByAStateGoesWithIt) {
   mount(tracked("a"));
   stateOf(log, "a").bumpLater(std::chrono::milliseconds{100});
   host->advance(std::chrono::milliseconds{100});
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:1"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:1"});
 
   stateOf(log, "a").bumpLater(std::chrono::milliseconds{100});
   replace(make<Text>("gone"));
   EXPECT_EQ(host->loop().untilNextTimer(), std::nullopt) << "its timer went with the state";
   host->advance(std::chrono::milliseconds{200});
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"gone"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"gone"});
 }
 
 TEST_F(ElementTree, TheSameDescriptionIsNotBuiltAgain) {
@@ -212,7 +214,7 @@ TEST_F(ElementTree, TheSameDescriptionIsNotBuiltAgain) {
   EXPECT_EQ(log.builds["show"], 1) << "equal value, identical child: nothing to do";
   replace(provide(std::make_shared<const Value>(Value{2}), constant));
   EXPECT_EQ(log.builds["show"], 2) << "a changed value rebuilds those who looked it up";
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"value 2"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"value 2"});
 }
 
 TEST_F(ElementTree, TheWindowTitleIsTheOneTheTreeDeclares) {
@@ -246,7 +248,7 @@ TEST_F(ElementTreeDeathTest, AHandlerOfADisposedStateIsReported) {
   std::function<void()> handler = stateOf(log, "a").bumpHandler();
   handler();
   host->pump();
-  EXPECT_EQ(host->texts(), std::vector<std::string>{"a:1"});
+  EXPECT_EQ(drawnTexts(*host), std::vector<std::string>{"a:1"});
   replace(make<Text>("gone"));
   EXPECT_DEATH(handler(), "called after its state object was disposed");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_under_test.hpp"
+#include "screen_text.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -40,7 +41,7 @@ std::vector<std::string> textsTheProgramShows() {
   const auto host = startApplication();
   host->hover(buttonCentre(*host));
   host->advance(Tooltip::hoverDelay + Tooltip::fadeIn);
-  std::vector<std::string> texts = host->texts();
+  std::vector<std::string> texts = drawnTexts(*host);
   // The count in every digit, and past its wrap, with its minus sign; the ellipsis that ends a
   // text cut short.
   texts.push_back("0123456789");

@@ -1,20 +1,26 @@
 // The SDL host's wait, on each way of waiting: on the wakes alone (the dummy and offscreen
-// drivers, which bring no input of their own) and on the X connection (under Xvfb). SDL's own
-// wait, for Windows and SDL's Wayland driver, is exercised by the Wine and Wayland window tests. A
-// sleep that should end early is given a long limit, so that a fault shows as a slow test, not a
-// hang.
+// drivers, which bring no input of their own), on the X connection (under Xvfb) and on the
+// Wayland compositor's (beside weston: the cases named wayland, which ctest runs apart). SDL's own
+// wait, for Windows, is exercised by the Wine window tests. A sleep that should end early is
+// given a long limit, so that a fault shows as a slow test, not a hang.
 #include "wait/event_wait.hpp"
 
 #include <gtest/gtest.h>
+// After gtest, whose names X11's macros (None) would otherwise take.
+#include <SDL_syswm.h>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 #include "sdl/platform.hpp"
+#include "wayland/wayland_shm.hpp"
 
 namespace brindel::sdl {
 namespace {
@@ -58,13 +64,15 @@ class PipeSource final : public WaitSource {
   int ends_[2] = {-1, -1};
 };
 
-class Waits : public ::testing::TestWithParam<Way> {
+// A window on `driver` and the wait that suits it.
+template <class Test>
+class WaitOn : public Test {
  protected:
-  void SetUp() override {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, GetParam().driver);
+  void startOn(const char* driver, SDL_WindowFlags shown) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("wait", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    window_ = SDL_CreateWindow("wait", 0, 0, 64, 64, shown);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     wait_ = makeWait(currentPlatform(), window_);
     // What creating the window brings, so that the sleeps below start from quiet.
@@ -89,6 +97,11 @@ class Waits : public ::testing::TestWithParam<Way> {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<EventWait> wait_;
+};
+
+class Waits : public WaitOn<::testing::TestWithParam<Way>> {
+ protected:
+  void SetUp() override { startOn(GetParam().driver, SDL_WINDOW_HIDDEN); }
 };
 
 TEST_P(Waits, ALimitEndsTheSleep) {
@@ -207,9 +220,134 @@ TEST(QuitSignalsTest, AnExitThatCannotFinishEndsAfterTheAllowanceWithStatusZero)
   EXPECT_LT(SteadyClock::now() - before, endedEarly);
 }
 
+// The wait on the Wayland compositor's connection, where what SDL 2.26.5 does in its pump is
+// relied on (toolkit/host/wayland/wayland_display_wait.cpp), with a window the compositor shows.
+class WaylandDisplayWait : public WaitOn<::testing::Test> {
+ protected:
+  void SetUp() override {
+    startOn("wayland", SDL_WINDOW_SHOWN);
+    if (HasFatalFailure()) return;
+    const std::optional<SDL_SysWMinfo> info = waylandInfo();
+    ASSERT_TRUE(info) << "the window is not on Wayland";
+    display_ = info->info.wl.display;
+    showBuffer(info->info.wl.surface);
+  }
+  // Before SDL closes the connection they live on.
+  void TearDown() override {
+    if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
+    if (shm_ != nullptr) wl_shm_destroy(shm_);
+    if (queue_ != nullptr) wl_event_queue_destroy(queue_);
+    WaitOn::TearDown();
+  }
+
+  std::optional<SDL_SysWMinfo> waylandInfo() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
+      return std::nullopt;
+    return info;
+  }
+
+  // A compositor maps, and gives the keyboard to, only a surface with a buffer: a white one of
+  // the window's size, on a queue of the test's own.
+  void showBuffer(wl_surface* surface) {
+    constexpr int side = 64;
+    constexpr int stride = side * 4;
+    queue_ = wl_display_create_queue(display_);
+    shm_ = bindShm(display_, queue_);
+    ASSERT_NE(shm_, nullptr);
+    const int memory = memfd_create("wait-test", MFD_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(ftruncate(memory, stride * side), 0);
+    void* pixels = mmap(nullptr, stride * side, PROT_WRITE, MAP_SHARED, memory, 0);
+    ASSERT_NE(pixels, MAP_FAILED);
+    std::memset(pixels, 0xff, stride * side);
+    munmap(pixels, stride * side);
+    wl_shm_pool* pool = wl_shm_create_pool(shm_, memory, stride * side);
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, side, side, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(memory);
+    wl_surface_attach(surface, buffer_, 0, 0);
+    wl_surface_damage(surface, 0, 0, side, side);
+    wl_surface_commit(surface);
+    wl_display_flush(display_);
+  }
+
+  wl_display* display_ = nullptr;
+  wl_event_queue* queue_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  wl_buffer* buffer_ = nullptr;
+};
+
+// Events read off the connection into the default queue by another reader (the presenter waiting
+// for a buffer, a roundtrip on a queue of its own) are no longer on the socket, and poll cannot
+// see them: the sleep must end at once, and SDL's pump dispatch them.
+TEST_F(WaylandDisplayWait, EventsAlreadyReadEndTheSleepAndAreDispatched) {
+  // What showing the window brings (configures, focus), so that nothing else ends the sleep.
+  for (int i = 0; i < 5; ++i) {
+    wait_->sleep(Milliseconds{100});
+    while (wait_->next()) {
+    }
+  }
+  bool done = false;
+  static constexpr wl_callback_listener heard{
+      [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+  wl_callback* onDefaultQueue = wl_display_sync(display_);
+  wl_callback_add_listener(onDefaultQueue, &heard, &done);
+  // The compositor answers in order, so its answer to the first sync is read before this one's.
+  ASSERT_GE(wl_display_roundtrip_queue(display_, queue_), 0);
+  ASSERT_FALSE(done) << "the default queue was dispatched too early for this test to mean much";
+  const auto slept = sleep(longLimit);
+  EXPECT_LT(slept, endedEarly);
+  EXPECT_TRUE(done) << "the event read into the default queue was not dispatched";
+  wl_callback_destroy(onDefaultQueue);
+}
+
+// SDL makes a held key's repeats itself, in its pump and on its own clock; the compositor sends
+// nothing between the press and the release, and a pump that comes late sends every repeat due by
+// then at once. Weston repeats 40 times a second after 400 ms.
+TEST_F(WaylandDisplayWait, AHeldKeyRepeats) {
+  const char* westonWindow = std::getenv("BRINDEL_WESTON_WINDOW");
+  ASSERT_NE(westonWindow, nullptr)
+      << "run by tests/e2e/with_weston.sh, which names weston's window";
+  const auto until = [this](auto&& condition, SteadyClock::duration within) {
+    const auto end = SteadyClock::now() + within;
+    while (!condition() && SteadyClock::now() < end) {
+      wait_->sleep(Milliseconds{50});
+    }
+    return condition();
+  };
+  ASSERT_TRUE(until([this] { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; },
+                    endedEarly * 2))
+      << "the compositor gave the window no keyboard";
+  while (wait_->next()) {
+  }
+  ASSERT_EQ(std::system(("xdotool keydown --window " + std::string(westonWindow) + " a").c_str()),
+            0);
+  int presses = 0;
+  int repeats = 0;
+  int sleepsThatRepeated = 0;
+  const auto end = SteadyClock::now() + 1500ms;
+  for (auto now = SteadyClock::now(); now < end; now = SteadyClock::now()) {
+    wait_->sleep(std::chrono::ceil<Milliseconds>(end - now));
+    const int before = repeats;
+    while (const std::optional<SDL_Event> event = wait_->next()) {
+      if (event->type != SDL_KEYDOWN || event->key.keysym.sym != SDLK_a) continue;
+      ++(event->key.repeat != 0 ? repeats : presses);
+    }
+    if (repeats > before) ++sleepsThatRepeated;
+  }
+  ASSERT_EQ(std::system(("xdotool keyup --window " + std::string(westonWindow) + " a").c_str()), 0);
+  EXPECT_EQ(presses, 1);
+  // 44 are due in the 1.1 s after the delay, each in a sleep of its own; a loaded machine may
+  // pump late, never that late.
+  EXPECT_GE(repeats, 10);
+  EXPECT_GE(sleepsThatRepeated, 5) << "the repeats came in a burst, not while the key was held";
+}
+
 INSTANTIATE_TEST_SUITE_P(WaysOfWaiting, Waits,
                          ::testing::Values(Way{"dummy", false}, Way{"offscreen", false},
-                                           Way{"x11", true}),
+                                           Way{"x11", true}, Way{"wayland", true}),
                          [](const auto& info) { return std::string(info.param.driver); });
 
 }  // namespace

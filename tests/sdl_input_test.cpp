@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "accessibility/window_focus.hpp"
 #include "app_under_test.hpp"
+#include "screen_text.hpp"
 
 namespace brindel::sdl {
 namespace {
@@ -158,7 +161,7 @@ TEST(SdlInput, HeldPressesInTheApplication) {
     host->advance(press.held);
     send(SDL_MOUSEBUTTONUP, press);
     count += press.counts ? 1 : 0;
-    EXPECT_EQ(host->findText(std::to_string(count)).size(), 1u) << "the count is not " << count;
+    EXPECT_EQ(findText(*host, std::to_string(count)).size(), 1u) << "the count is not " << count;
     // A long press's tooltip goes before the next press.
     host->advance(3s);
   }
@@ -225,6 +228,21 @@ TEST(SdlInput, WhatTheToolkitHasNoUseFor) {
   for (const SDL_Event& event : ignored) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(translate(event, 1))) << event.type;
   }
+}
+
+// What the screen reader bridges tell as the window's activation.
+TEST(SdlInput, WindowFocusGainedAndLost) {
+  SDL_Event keyWithFocusBits = ofType(SDL_KEYDOWN);
+  keyWithFocusBits.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  const std::pair<SDL_Event, std::optional<bool>> cases[] = {
+      {window(SDL_WINDOWEVENT_FOCUS_GAINED), true},
+      {window(SDL_WINDOWEVENT_FOCUS_LOST), false},
+      {window(SDL_WINDOWEVENT_ENTER), std::nullopt},
+      {window(SDL_WINDOWEVENT_EXPOSED), std::nullopt},
+      {keyWithFocusBits, std::nullopt},
+  };
+  for (const auto& [event, focused] : cases)
+    EXPECT_EQ(windowFocusOf(event), focused) << event.type << " " << int(event.window.event);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app_under_test.hpp"
+#include "screen_text.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -191,7 +192,7 @@ TEST_F(ScreenReader, FocusByAScreenReaderIsKeyboardFocus) {
   EXPECT_EQ(tree().focused(), button().id);
   EXPECT_TRUE(button().focused);
   host->advance(Tooltip::fadeIn);
-  EXPECT_EQ(host->findText("Increment").size(), 1u);
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u);
   host->pressKey(KeyEvent::Key::space);
   EXPECT_EQ(count().name, "1");
   host->pressKey(KeyEvent::Key::tab);
@@ -242,7 +243,7 @@ TEST_P(ScreenReaderAtScale, BoundsAreWhereTheBoxesAre) {
   EXPECT_EQ(button.bounds, (Rect{800 - 16 - 56, 600 - 16 - 56, 56, 56}));
   EXPECT_EQ(button.bounds, host->findByType<FloatingActionButton>().at(0)->globalBounds());
   EXPECT_EQ(button.deviceBounds(GetParam().scale), GetParam().buttonPixels);
-  EXPECT_EQ(nodesOf(tree, SemanticsRole::text).at(1)->bounds, host->findText("0").at(0));
+  EXPECT_EQ(nodesOf(tree, SemanticsRole::text).at(1)->bounds, findText(*host, "0").at(0));
   EXPECT_EQ(tree.find(tree.roots()[0])->bounds, (Rect{0, 0, 800, 600}));
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "image_compare.hpp"
+#include "screen_text.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -69,12 +70,12 @@ TEST_P(AbsentChild, MountsLaysOutPaintsHitTestsAndRebuilds) {
 
   give(make<Text>("here"));
   host.pump();
-  EXPECT_EQ(host.findText("here").size(), 1u) << "a child that comes is shown";
+  EXPECT_EQ(findText(host, "here").size(), 1u) << "a child that comes is shown";
   host.tap({5, 5});
 
   give(nullptr);
   host.pump();
-  EXPECT_TRUE(host.findText("here").empty()) << "and one that goes is gone";
+  EXPECT_TRUE(findText(host, "here").empty()) << "and one that goes is gone";
   host.tap({5, 5});
   host.resize({120, 90}, 2);
 }
@@ -156,7 +157,7 @@ TEST(ParagraphLineLimit, ChangingOnlyTheLimitLaysTheTextOutAgain) {
   auto heightWith = [&](const TextStyle& style) {
     give(make<Text>(words, style));
     host.pump();
-    const auto found = host.findText(words);
+    const auto found = findText(host, words);
     return found.size() == 1 ? found[0].height : -1.0;
   };
   EXPECT_GT(heightWith(wrapping), 20);

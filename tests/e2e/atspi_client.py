@@ -1,10 +1,11 @@
 """A screen reader's view of the program over AT-SPI, as Orca would get it: the objects by role
 and name, their extents against the screen's pixels, the button's action, focus, and the events
 a change sends.
-  atspi_client.py SCREEN.ppm READY_FILE WIDTH HEIGHT
-SCREEN.ppm is the screen as the program first drew it, WIDTH x HEIGHT its window in pixels. Once
-the button has focus it writes READY_FILE, and expects the count to reach 2 (a Space pressed by
-the caller). Prints what it saw; exits 1 on the first thing that is not as it should be. Runs
+  atspi_client.py SCREEN.ppm READY_FILE WIDTH HEIGHT [COUNT]
+SCREEN.ppm is what the program drew, in the pixels its extents name (the screen on X11, the window
+on Wayland), WIDTH x HEIGHT its window in pixels, COUNT what the count reads at the start (0 unless
+given). Once the button has focus it writes READY_FILE, and expects the count to reach COUNT + 2 (a
+Space pressed by the caller). Prints what it saw; exits 1 on the first thing that is not as it should be. Runs
 with Debian's /usr/bin/python3, which has gi.
 """
 import sys
@@ -77,22 +78,24 @@ def pixel(screen, x, y):
 
 def main():
     screen_path, ready_path, window_width, window_height = sys.argv[1:5]
+    start = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     screen = read_ppm(screen_path)
     app = find_application("Brindel Demo")
     frame = find(app, "frame", "Brindel Demo")
     heading = find(frame, "heading", "Brindel Demo Home Page")
     label = find(frame, "label", "You have pushed the button this many times:")
-    count = find(frame, "label", "0")
+    count = find(frame, "label", str(start))
     button = find(frame, "push button", "Increment")
-    print("found: application, frame, heading, label, count, push button 'Increment'")
+    print("found: application, frame, heading, label, count '%d', push button 'Increment'"
+          % start)
 
     attributes = heading.getAttributes()
     if "level:1" not in attributes:
         fail("the heading's attributes are %s, without level 1" % attributes)
     if "live:polite" not in count.getAttributes():
         fail("the count is not a polite live region: %s" % count.getAttributes())
-    if count.queryText().getText(0, -1) != "0":
-        fail("the count's text is not '0'")
+    if count.queryText().getText(0, -1) != str(start):
+        fail("the count's text is not '%d'" % start)
     if "focusable" not in states(button) or "active" not in states(frame):
         fail("states: button %s, frame %s" % (states(button), states(frame)))
     action = button.queryAction()
@@ -132,10 +135,11 @@ def main():
 
     if not action.doAction(0):
         fail("the button's action was refused")
-    if not pump_until(lambda: count.name == "1"):
-        fail("after the action the count reads '%s', not '1'" % count.name)
-    wanted = [("object:text-changed:delete", "0"), ("object:text-changed:insert", "1"),
-              ("object:property-change:accessible-name", "1"), ("object:announcement", "1")]
+    pressed = str(start + 1)
+    if not pump_until(lambda: count.name == pressed):
+        fail("after the action the count reads '%s', not '%s'" % (count.name, pressed))
+    wanted = [("object:text-changed:delete", str(start)), ("object:text-changed:insert", pressed),
+              ("object:property-change:accessible-name", pressed), ("object:announcement", pressed)]
     # Each event carries the text it is about: the text removed, the text inserted, the new name.
     def all_heard():
         return all(any(t.startswith(kind) and data == text for t, _, data in events)
@@ -146,8 +150,8 @@ def main():
     shown = [e for e in events if e[0].startswith("object:state-changed:showing")]
     if shown:
         fail("a client that hears announcements was also shown a notification: %s" % shown)
-    print("action: the count reads '1'; heard text-changed delete and insert, the name's "
-          "change and an announcement, and no notification")
+    print("action: the count reads '%s'; heard text-changed delete and insert, the name's "
+          "change and an announcement, and no notification" % pressed)
 
     events.clear()
     if not button.queryComponent().grabFocus():
@@ -161,9 +165,11 @@ def main():
 
     with open(ready_path, "w") as ready:
         ready.write("focused\n")
-    if not pump_until(lambda: count.name == "2", 10):
-        fail("after Space on the focused button the count reads '%s', not '2'" % count.name)
-    print("Space: the count reads '2'")
+    spaced = str(start + 2)
+    if not pump_until(lambda: count.name == spaced, 10):
+        fail("after Space on the focused button the count reads '%s', not '%s'"
+             % (count.name, spaced))
+    print("Space: the count reads '%s'" % spaced)
 
 
 if __name__ == "__main__":

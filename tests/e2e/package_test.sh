@@ -70,14 +70,28 @@ apt-get install -y -qq "$deb" >"$out/apt-install.log" 2>&1 ||
   fail "apt-get install failed: $(cat "$out/apt-install.log")"
 trap 'apt-get remove -y -qq brindel-demo >/dev/null 2>&1 || true; stop_xvfb' EXIT
 start_xvfb 1024x768x24 "$out/xvfb.log"
-BRINDEL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 /usr/bin/brindel-demo >"$out/run.log" 2>&1 ||
+# Ends the program once its first frame has reached the X server (bench/first_frame_exit.cpp).
+first_frame_exit=$build/bench/first-frame-exit.so
+[ -f "$first_frame_exit" ] || fail "no $first_frame_exit in the build"
+timeout 60 env LD_PRELOAD="$first_frame_exit" /usr/bin/brindel-demo >"$out/run.log" 2>&1 ||
   fail "the installed program did not show its first frame: $(cat "$out/run.log")"
-# Beside a session bus the program loads its screen reader bridge from where the package put it.
-XDG_RUNTIME_DIR=$out BRINDEL_EXIT_AFTER_FIRST_FRAME=1 timeout 60 dbus-run-session -- \
-  /usr/bin/brindel-demo >"$out/run-session.log" 2>&1 ||
+# Beside a session bus the program loads its screen reader bridge, after its first frame, from
+# where the package put it; then SIGTERM ends it.
+XDG_RUNTIME_DIR=$out timeout 60 dbus-run-session -- bash -c '
+  /usr/bin/brindel-demo & program=$!
+  for _ in $(seq 300); do
+    grep -q "/bridges/brindel-demo-atk\.so$" "/proc/$program/maps" 2>/dev/null && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "/bridges/brindel-demo-atk\.so$" "/proc/$program/maps" 2>/dev/null &&
+    echo "the bridge is loaded"
+  kill "$program"
+  wait "$program"' >"$out/run-session.log" 2>&1 ||
   fail "the installed program did not run in a D-Bus session: $(cat "$out/run-session.log")"
-! grep -q "screen readers cannot see" "$out/run-session.log" ||
-  fail "the installed program did not find its screen reader bridge: $(cat "$out/run-session.log")"
+grep -q "^the bridge is loaded$" "$out/run-session.log" &&
+  ! grep -q "screen readers cannot see" "$out/run-session.log" ||
+  fail "the installed program did not load its screen reader bridge: $(cat "$out/run-session.log")"
 echo "installed with apt-get; /usr/bin/brindel-demo showed its first frame, and found its bridge"
 apt-get remove -y -qq brindel-demo >"$out/apt-remove.log" 2>&1 || fail "apt-get remove failed"
 [ ! -e /usr/bin/brindel-demo ] || fail "removing the package left /usr/bin/brindel-demo"

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app_under_test.hpp"
+#include "screen_text.hpp"
 
 using namespace brindel;
 using namespace brindel::testing;
@@ -117,7 +118,7 @@ const DrawingResources& sharedDrawing() {
 }
 
 long long shownCount(const HeadlessHost& host) {
-  for (const std::string& t : host.texts()) {
+  for (const std::string& t : drawnTexts(host)) {
     if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-')) {
       return std::stoll(t);
     }

@@ -9,7 +9,8 @@ namespace brindel::testing {
 
 // Runs the application's real main (compiled into the test as brindelDemoMain) and mounts the
 // root it started in a headless host.
-std::unique_ptr<HeadlessHost> startApplication(Size size = {800, 600}, double devicePixelRatio = 1,
+std::unique_ptr<HeadlessHost> startApplication(Size size = firstWindowSize,
+                                               double devicePixelRatio = 1,
                                                const DrawingResources& resources = {});
 
 // The centre of the floating action button, where a user clicks it.

@@ -35,6 +35,10 @@ export CXXFLAGS=$CFLAGS
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Assertion messages carry their source's path into the program: the random build folder and this
+# machine's cache folder would make every build's bytes differ.
+maps="-ffile-prefix-map=$work/= -ffile-prefix-map=$prefix/=deps/"
+export CFLAGS="$CFLAGS $maps" CXXFLAGS="$CXXFLAGS $maps"
 # Prefixes of other versions of this script are of no further use.
 rm -rf "$cache"/deps-*
 mkdir -p "$prefix"
@@ -59,6 +63,8 @@ fetch() {
   echo "$work/$name"
 }
 
+# No c_args or cpp_args here: Meson 1.0.1 takes a cross file's c_args instead of CFLAGS, not as
+# well, and the libraries would lose the size flags and the prefix maps above.
 cat >"$work/cross.meson" <<MESON
 [binaries]
 c = '$CC'
@@ -170,5 +176,14 @@ quiet cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/to
   -DSDL_TEST=OFF "${sdl_options[@]}"
 quiet ninja -C "$src/_build" install
 
+# The size flags reached every library, whichever build system it has: a function of each in a
+# section of its own. grep reads all of objdump's output: stopping at the first match (-q), it
+# would break objdump's pipe, which pipefail counts as a failure.
+for probe in libz.a:deflate libpng16.a:png_create_read_struct \
+  libpixman-1.a:pixman_image_create_bits libfreetype.a:FT_Init_FreeType \
+  libharfbuzz.a:hb_buffer_create libcairo.a:cairo_create libSDL2.a:SDL_CreateWindow; do
+  $host-objdump -h "$prefix/lib/${probe%%:*}" | grep -F ".text\$${probe#*:} " >/dev/null ||
+    { echo "${probe%%:*} was built without -ffunction-sections" >&2; exit 1; }
+done
 touch "$prefix/.complete"
 echo "$prefix"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The cross compiler, the build tools of the libraries, NSIS for the installer, Wine and icoutils
-# for the tests, and access to Debian's source packages (a deb-src twin of the configured binary
-# archive).
+# The cross compiler, the build tools of the libraries, NSIS for the installer, osslsigncode and
+# openssl to sign the release (and to make the tests' throwaway key), Wine and icoutils for the
+# tests, diffoscope with unzip's zipinfo to say why two builds differ, and access to Debian's
+# source packages (a deb-src twin of the configured binary archive).
 set -euo pipefail
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
           mingw-w64-tools meson ninja-build cmake pkg-config dpkg-dev autoconf automake libtool
-          make xz-utils bzip2 wine wine64 xvfb xdotool x11-utils imagemagick icoutils nsis)
+          make xz-utils bzip2 wine wine64 xvfb xdotool x11-utils imagemagick icoutils nsis
+          osslsigncode openssl diffoscope-minimal unzip)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,6 +12,11 @@
 Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+; The uninstaller exists only inside the installer: when signing, package.sh gives the command
+; that signs it there.
+!ifdef SIGN_COMMAND
+  !uninstfinalize '${SIGN_COMMAND} "%1"'
+!endif
 
 !define NAME "Brindel Demo"
 !define PUBLISHER "Brindel"

@@ -4,11 +4,29 @@
 # program's licence and the third-party notices, and beside them the bill of materials
 # (brindel-demo-VERSION.spdx.json) and cairo's source with its changes, as its licence asks
 # (tools/windows/third_party.py). Prints the paths of the zip and the installer, the installer's
-# last.
+# last. Both are the same bytes for the same commit: every date in them is SOURCE_DATE_EPOCH (by
+# default the commit's time). With a code-signing key in the environment (tools/windows/sign.sh)
+# the program, the installer and its uninstaller are signed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-exe=$("$root/tools/windows/build.sh" | tail -n 1)
-out=$(dirname "$exe")
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
+built=$("$root/tools/windows/build.sh" | tail -n 1)
+out=$(dirname "$built")
+sign=$root/tools/windows/sign.sh
+signing=$("$sign" --status)
+echo "$signing" >&2
+# A signed uninstaller is made whole when the installer is compiled and carried inside it, a
+# second copy of NSIS's stub (47 kB): only a signed installer pays for it.
+uninstaller_signing=()
+[[ $signing != signed:* ]] || uninstaller_signing=(-DSIGN_COMMAND="bash \"$sign\"")
+# What is shipped is a copy, signed, so that the build's own program stays as the linker left it.
+stage=$out/package
+rm -rf "$stage" && mkdir -p "$stage"
+exe=$stage/brindel-demo.exe
+cp "$built" "$exe"
+"$sign" "$exe"
+# NSIS keeps each file's time for the installed copy.
+touch -d "@$SOURCE_DATE_EPOCH" "$exe"
 version=$(sed -n 's/^project(brindel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
 # A version block holds four numbers; the project gives two or three.
@@ -22,13 +40,15 @@ notices=$out/THIRD-PARTY-NOTICES.txt
 
 zip=$out/brindel-demo-$version-windows-x64.zip
 rm -f "$zip"
-(cd "$out" && cmake -E tar cf "$zip" --format=zip brindel-demo.exe LICENSE.txt \
-  THIRD-PARTY-NOTICES.txt)
+# NSIS keeps each file's time for the installed copy, and the zip is dated by SOURCE_DATE_EPOCH.
+touch -d "@$SOURCE_DATE_EPOCH" "$out/LICENSE.txt" "$notices"
+/usr/bin/python3 "$root/tools/windows/make_zip.py" "$zip" "$exe" "$out/LICENSE.txt" "$notices"
 
 setup=$out/brindel-demo-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
   -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
-  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" \
+  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" "${uninstaller_signing[@]}" \
   "$root/tools/windows/installer.nsi" >&2
+"$sign" "$setup"
 echo "$zip"
 echo "$setup"

@@ -75,7 +75,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -st
   -I"$root/toolkit/geometry/include" -I"$root/toolkit/graphics/include" \
   -o "$provider_check" "$root/tests/support/uia_provider_check.cpp" \
   "$libraries/host/libbrindel_uia.a" "$libraries/host/libbrindel_uia_mapping.a" \
-  "$libraries/libbrindel_layout.a" "$libraries/libbrindel_graphics.a" -loleaut32 -lole32
+  "$libraries/libbrindel_semantics.a" -loleaut32 -lole32
 # The stand-in carries the type library of Wine's DLL, for which the registry names the file:
 # COM reads it there to carry Wine's client interfaces to another process.
 recorder_dir=$(dirname "$exe")/uia-recorder

@@ -29,7 +29,7 @@ struct AccessibilityHost {
 class AccessibilityBackend {
  public:
   virtual ~AccessibilityBackend() = default;
-  // After the first frame: looks for the screen reader's bus, without blocking.
+  // Once, after the first frame: looks for the screen reader's bus, without blocking.
   virtual void start() = 0;
   // True for a platform event that is the bridge's alone (a key a screen reader consumed).
   virtual bool intercepts(const SDL_Event& event) = 0;

@@ -34,14 +34,12 @@ const std::array platforms{
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
              .prepareWindow = nullptr,
-             // SDL's own wait: it watches no sources, so no screen reader bridge runs here and
-             // the window follows the compositor's scale through the drawable's size alone.
-             .wait = nullptr,
+             .wait = waylandDisplayWait,
              .presenter = waylandSharedMemoryPresenter,
-             .scale = nullptr,
+             .scale = nullptr,  // the window follows the compositor's scale through its drawable
              .windowHook = nullptr,
              .showableCursors = waylandThemeHasCursors,
-             .screenReaders = nullptr},
+             .screenReaders = atspiBridge},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",

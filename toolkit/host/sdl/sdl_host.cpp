@@ -2,7 +2,6 @@
 // toolkit's frame loop. Nothing else in the toolkit knows SDL.
 #include <brindel/frame_loop.hpp>
 #include <brindel/start.hpp>
-#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <string>
@@ -58,12 +57,6 @@ void initialiseSdl() {
     exitWithError("cannot open a window: " + whyNoDisplay().value_or(sdlReason));
   }
   refuseInvisibleDrivers();
-}
-
-// For start-up measurements: end as soon as the first frame is on the screen.
-bool exitAfterFirstFrame() {
-  const char* exitEarly = std::getenv("BRINDEL_EXIT_AFTER_FIRST_FRAME");
-  return exitEarly != nullptr && std::string(exitEarly) == "1";
 }
 
 // The loop that joins the platform to the toolkit's frame loop.
@@ -146,7 +139,6 @@ class HostLoop {
   void show(const Frame& frame) {
     window_.present(frame);
     window_.setTitle(loop_.title());
-    if (stopAfterFirstFrame_) ended_ = true;
     if (screenReaders_ == nullptr) return;
     screenReaders_->frameShown(frame);
     if (!screenReadersStarted_) screenReaders_->start();
@@ -158,7 +150,6 @@ class HostLoop {
   EventWait& wait_;
   std::unique_ptr<ScreenReaderBridge> screenReaders_;
   std::deque<Input> posted_;
-  const bool stopAfterFirstFrame_ = exitAfterFirstFrame();
   bool screenReadersStarted_ = false;
   bool ended_ = false;
 };

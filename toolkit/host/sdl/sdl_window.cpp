@@ -20,9 +20,6 @@ namespace brindel::sdl {
 
 namespace {
 
-constexpr int initialWidth = 800;
-constexpr int initialHeight = 600;
-
 // Where the first window's client area goes on the first display (see firstWindowPlacement);
 // where SDL cannot tell the display's work area, as wanted in its middle.
 Rect placementInWorkArea(Size wanted, EdgeInsets frame) {
@@ -57,7 +54,8 @@ void showIcon(SDL_Window* window) {
 #ifdef BRINDEL_WINDOW_ICON
   const std::optional<Image> icon = Image::decodePng(embedded::windowIcon);
   if (!icon) {
-    printDiagnostic("brindel-demo: the built-in window icon is not a PNG; the window has none");
+    printDiagnostic(BRINDEL_PROGRAM_NAME
+                    ": the built-in window icon is not a PNG; the window has none");
     return;
   }
   // SDL takes straight alpha; the image's colours are premultiplied by it.
@@ -104,14 +102,14 @@ std::array<SDL_Cursor*, 2> systemCursors(const Platform& platform, SDL_Window* w
   for (std::size_t i = 0; i < cursors.size(); ++i) {
     const char* what = systemCursorIds[i] == SDL_SYSTEM_CURSOR_HAND ? "hand" : "arrow";
     if (!showable[i]) {
-      printDiagnostic("brindel-demo: the cursor theme has no ", what,
+      printDiagnostic(BRINDEL_PROGRAM_NAME ": the cursor theme has no ", what,
                       " cursor, so the window keeps its default one (installing a cursor theme, "
                       "such as dmz-cursor-theme, brings it)");
       continue;
     }
     cursors[i] = SDL_CreateSystemCursor(systemCursorIds[i]);
     if (cursors[i] == nullptr) {
-      printDiagnostic("brindel-demo: cannot make the ", what,
+      printDiagnostic(BRINDEL_PROGRAM_NAME ": cannot make the ", what,
                       " cursor, so the window keeps its default one: ", SDL_GetError());
     }
   }
@@ -121,14 +119,15 @@ std::array<SDL_Cursor*, 2> systemCursors(const Platform& platform, SDL_Window* w
 }  // namespace
 
 void exitWithError(const std::string& what) {
-  printDiagnostic("brindel-demo: ", what);
+  printDiagnostic(BRINDEL_PROGRAM_NAME ": ", what);
 #ifdef _WIN32
   // A program without a console has no stderr anyone reads; the user is told in a box instead,
   // unless whoever started it reads stderr and asked for no box (tests, scripts).
   const char* noDialog = std::getenv("BRINDEL_NO_ERROR_DIALOG");
   if (noDialog == nullptr || std::string(noDialog) != "1") {
-    const std::string sentence = "Brindel Demo cannot go on: " + what + ".";
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindel Demo", sentence.c_str(), nullptr);
+    const std::string sentence = BRINDEL_PROGRAM_TITLE " cannot go on: " + what + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, BRINDEL_PROGRAM_TITLE, sentence.c_str(),
+                             nullptr);
   }
 #endif
   SDL_Quit();
@@ -137,7 +136,8 @@ void exitWithError(const std::string& what) {
 
 Window::Window(const Platform& platform, double scale) : platform_(platform), scale_(scale) {
   if (platform.prepareWindow != nullptr) platform.prepareWindow();
-  const Size wanted{std::floor(initialWidth * scale_), std::floor(initialHeight * scale_)};
+  const Size wanted{std::floor(firstWindowSize.width * scale_),
+                    std::floor(firstWindowSize.height * scale_)};
   const Rect placed = placementInWorkArea(wanted, EdgeInsets{});
   window_ = SDL_CreateWindow("", static_cast<int>(placed.left), static_cast<int>(placed.top),
                              static_cast<int>(placed.width), static_cast<int>(placed.height),

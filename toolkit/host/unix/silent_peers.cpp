@@ -220,7 +220,7 @@ std::optional<Probe> sessionBusProbe() {
 }
 
 void turnOffSessionBus(const std::string& where) {
-  printDiagnostic("brindel-demo: the session bus at ", where,
+  printDiagnostic(BRINDEL_PROGRAM_NAME ": the session bus at ", where,
                   " does not answer; going on without it (screen readers cannot see the window)");
   setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 1);
 }
@@ -276,7 +276,7 @@ void leaveOutWayland(const std::vector<std::string>& named, const std::string& w
     if (!isWayland(driver)) others += (others.empty() ? "" : ",") + driver;
   const std::string why = "the Wayland compositor at " + where + " does not answer";
   if (others.empty()) exitWithError("cannot open a window: " + why);
-  printDiagnostic("brindel-demo: ", why, "; trying ", others);
+  printDiagnostic(BRINDEL_PROGRAM_NAME ": ", why, "; trying ", others);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
 }
 

@@ -50,8 +50,8 @@ constexpr int quitSignals[] = {SIGTERM, SIGINT};
 timer_t exitDeadline;
 
 extern "C" void onExitOverdue(int) {
-  static constexpr char note[] =
-      "brindel-demo: ending without finishing the exit: the display server or a bus stopped "
+  static constexpr char note[] = BRINDEL_PROGRAM_NAME
+      ": ending without finishing the exit: the display server or a bus stopped "
       "answering\n";
   (void)!write(STDERR_FILENO, note, sizeof note - 1);
   std::_Exit(0);
@@ -177,9 +177,9 @@ void EventWait::drainWakes() const {
 namespace {
 
 // SDL's own wait, where the host knows no descriptor for the display: Windows, and SDL's drivers
-// other than X11, dummy and offscreen. A thread reads the wakes and turns each into an SDL event,
-// which ends SDL's wait. Sources are not watched here: on Windows, what a source would bring (a
-// screen reader's requests) comes as window messages, which SDL's wait dispatches.
+// other than X11, Wayland, dummy and offscreen. A thread reads the wakes and turns each into an SDL
+// event, which ends SDL's wait. Sources are not watched here: on Windows, what a source would bring
+// (a screen reader's requests) comes as window messages, which SDL's wait dispatches.
 class SdlWait final : public EventWait {
  public:
   SdlWait() : wakeEvent_(SDL_RegisterEvents(1)), reader_([this] { forwardWakes(); }) {}

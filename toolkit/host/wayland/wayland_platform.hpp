@@ -11,6 +11,9 @@ namespace brindel::sdl {
 // SDL's Wayland driver's row of the platform table (sdl/platform.cpp), for windows on that
 // driver.
 
+// A wait that sleeps on the compositor's connection itself, beside the registered sources.
+std::unique_ptr<EventWait> waylandDisplayWait(SDL_Window* window);
+
 // Shared-memory buffers on the window's own Wayland surface: SDL's Wayland driver has no window
 // surface.
 std::unique_ptr<Presenter> waylandSharedMemoryPresenter(SDL_Window* window);

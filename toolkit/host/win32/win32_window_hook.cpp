@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <brindel/timers.hpp>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -19,6 +21,10 @@ namespace {
 constexpr UINT getDpiScaledSizeMessage = 0x02E4;
 constexpr UINT dpiChangedMessage = 0x02E0;
 constexpr UINT_PTR sizeMoveTimer = 0xB41D;
+// Inside Windows' own loop for a move or a resize, the program's frames come at the toolkit's
+// pace, as they do outside it.
+constexpr UINT sizeMoveTick =
+    std::max(UINT{USER_TIMER_MINIMUM}, static_cast<UINT>(Animations::frameInterval.count()));
 const wchar_t* const hookProperty = L"Brindel.WindowHook";
 
 using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
@@ -65,7 +71,7 @@ struct Win32WindowHook::State {
     switch (message) {
       case WM_ENTERSIZEMOVE:
         inSizeMove = true;
-        SetTimer(hwnd, sizeMoveTimer, USER_TIMER_MINIMUM > 16 ? USER_TIMER_MINIMUM : 16, nullptr);
+        SetTimer(hwnd, sizeMoveTimer, sizeMoveTick, nullptr);
         break;
       case WM_EXITSIZEMOVE:
         inSizeMove = false;

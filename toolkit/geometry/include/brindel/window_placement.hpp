@@ -7,6 +7,11 @@
 
 namespace brindel {
 
+// The client area a window opens with, in logical px, before the user or the platform changes
+// it. The headless host's screen has this size too, so that the tests look at what a user
+// first sees.
+inline constexpr Size firstWindowSize{800, 600};
+
 // Where a window first opens, in the platform's whole units (pixels on Windows and X11): its
 // client area `wanted` if that fits in `workArea` (the display less its task bars and panels)
 // with the frame the system draws around it (`frame`), or else the largest client area of the

@@ -28,7 +28,7 @@ void* loadBridgeModule() {
     why = dlerror();
     break;
   }
-  printDiagnostic("brindel-demo: screen readers cannot see the window: ", why);
+  printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", why);
   return nullptr;
 }
 
@@ -54,7 +54,7 @@ class AtspiBridge final : public ScreenReaderBridge {
     auto make =
         reinterpret_cast<MakeAccessibilityBackend>(dlsym(module, makeAccessibilityBackendName));
     if (make == nullptr) {
-      printDiagnostic("brindel-demo: screen readers cannot see the window: ", dlerror());
+      printDiagnostic(BRINDEL_PROGRAM_NAME ": screen readers cannot see the window: ", dlerror());
       return;
     }
     backend_.reset(make(host_));

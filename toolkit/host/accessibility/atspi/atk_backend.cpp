@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "accessibility/accessibility_backend.hpp"
 #include "accessibility/atspi/atk_bridge.hpp"
 #include "accessibility/atspi/glib_context_source.hpp"
+#include "accessibility/window_focus.hpp"
 
 namespace brindel::sdl {
 
@@ -30,7 +32,10 @@ std::string echoedKey(KeySym keysym, std::string_view typed) {
 }
 
 // GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
-// snoopers see the X key events before the toolkit does.
+// snoopers see the X key events before the toolkit does. On Wayland a screen reader is told what
+// a client knows there: each object's size and place in the window, and whether the window has
+// focus (from SDL's window events, as on X11); not the window's place on the screen, which a
+// Wayland client is never told, and no keys, whose X events do not exist there.
 class AtkBackend final : public AccessibilityBackend {
  public:
   explicit AtkBackend(const AccessibilityHost& host)
@@ -43,7 +48,6 @@ class AtkBackend final : public AccessibilityBackend {
   }
 
   void start() override {
-    if (serviced_) return;
     serviced_ = host_.addToWait(glib_);
     if (!serviced_) return;
     // The window may have had focus since before the module was loaded.
@@ -54,9 +58,7 @@ class AtkBackend final : public AccessibilityBackend {
   // A key a snooper consumed is the screen reader's command: the toolkit must not act on it
   // too. SDL reports the X event first and its own key event right after.
   bool intercepts(const SDL_Event& event) override {
-    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
-      atk_.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (const std::optional<bool> focused = windowFocusOf(event)) atk_.windowFocused(*focused);
     if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
       XEvent& x = event.syswm.msg->msg.x11.event;
       if (x.type == KeyPress || x.type == KeyRelease) dropNextKey_ = snoop(x.xkey);
@@ -74,9 +76,12 @@ class AtkBackend final : public AccessibilityBackend {
   void update(const SemanticsUpdate& update) override { atk_.update(update); }
 
  private:
-  atk::WindowPlacement placement() const {
+  WindowPlacement placement() const {
     int x = 0;
     int y = 0;
+    // SDL 2.26.5's Wayland driver reports 0,0 for every window, the window's own top left, as
+    // GTK reports it there (tests/e2e/wayland_atspi_test.sh reads the extents against the
+    // window's own pixels).
     SDL_GetWindowPosition(host_.window, &x, &y);
     return {x, y, host_.devicePixelRatio()};
   }

@@ -4,13 +4,13 @@
 #include <atk/atk.h>
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <map>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "accessibility/atspi/atk_mapping.hpp"
 
 // The GObject types below are C, in the shape GObject's macros give them.
 namespace brindel::atk {
@@ -48,9 +48,8 @@ struct AtkBridge::State {
   GDBusConnection* registry = nullptr;
   GCancellable* asking = g_cancellable_new();
   std::vector<guint> registrySignals;
-  // Whether a screen reader that hears a notification shown does not hear announcements; not
-  // until the registry has said so.
-  bool announcementsMissed = false;
+  // Heard until the registry has said that a screen reader misses them.
+  Announcements announcements = Announcements::heard;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -59,9 +58,13 @@ struct AtkBridge::State {
     return node.parent != 0 ? object(node.parent) : application;
   }
   std::span<const SemanticsId> childrenOf(SemanticsId id) const {
-    if (id == 0) return tree ? std::span(tree->roots()) : std::span<const SemanticsId>{};
-    const SemanticsNode* n = node(id);
-    return n ? std::span(n->children) : std::span<const SemanticsId>{};
+    return tree ? tree->childrenOf(id) : std::span<const SemanticsId>{};
+  }
+  // The object already made for a node (the application for 0), or nullptr.
+  AtkObject* madeObject(SemanticsId id) {
+    if (id == 0) return application;
+    const auto it = objects.find(id);
+    return it != objects.end() ? it->second : nullptr;
   }
   // The object of the top-level node (the window) that a node is in.
   AtkObject* windowOf(const SemanticsNode& n) {
@@ -69,8 +72,14 @@ struct AtkBridge::State {
     while (const SemanticsNode* up = node(top->parent)) top = up;
     return object(top->id);
   }
-  void post(SemanticsId id, SemanticsAction action) {
-    if (host.requests != nullptr) host.requests->post({id, action});
+  // True where there was a request to post.
+  bool post(std::optional<SemanticsActionRequest> request) {
+    if (!request) return false;
+    if (host.requests != nullptr) host.requests->post(*request);
+    return true;
+  }
+  WindowActivity windowActivity() const {
+    return windowFocused ? WindowActivity::active : WindowActivity::inactive;
   }
 
   void lookUpBus();
@@ -79,9 +88,8 @@ struct AtkBridge::State {
   void watchListeners();
   void askForListeners();
   void listenersAnswered(GVariant* reply);
-  void notifyRemoved(const SemanticsTree& before, SemanticsId id);
-  void notifyAdded(SemanticsId id);
-  void notifyChange(const SemanticsTree* before, const SemanticsChange& change);
+  void emit(const Signal& signal);
+  void emitRemoved(const Signal& signal);
   void notifyWindowsActive(bool active);
   void screenReaderListens();
   void showNotification(AtkObject* window, const std::string& text);
@@ -89,12 +97,11 @@ struct AtkBridge::State {
 
 }  // namespace brindel::atk
 
-using brindel::LiveRegion;
-using brindel::SemanticsAction;
 using brindel::SemanticsId;
 using brindel::SemanticsNode;
 using brindel::SemanticsRole;
 using State = brindel::atk::AtkBridge::State;
+namespace mapping = brindel::atk;
 
 extern "C" {
 
@@ -181,36 +188,16 @@ const SemanticsNode* nodeOf(gpointer object) {
   return n->state->node(n->id);
 }
 
-AtkRole roleOf(SemanticsRole role) {
-  switch (role) {
-    case SemanticsRole::window:
-      return ATK_ROLE_FRAME;
-    case SemanticsRole::heading:
-      return ATK_ROLE_HEADING;
-    case SemanticsRole::text:
-      return ATK_ROLE_LABEL;
-    case SemanticsRole::button:
-      return ATK_ROLE_PUSH_BUTTON;
-  }
-  return ATK_ROLE_UNKNOWN;
-}
-
 GType typeFor(SemanticsRole role) {
-  switch (role) {
-    case SemanticsRole::window:
+  switch (mapping::objectKindOf(role)) {
+    case mapping::ObjectKind::window:
       return brindel_window_node_get_type();
-    case SemanticsRole::heading:
-    case SemanticsRole::text:
+    case mapping::ObjectKind::text:
       return brindel_text_node_get_type();
-    case SemanticsRole::button:
+    case mapping::ObjectKind::button:
       return brindel_button_node_get_type();
   }
   return brindel_node_get_type();
-}
-
-// What a node reads as: its name, and its value after it where it has one.
-std::string textOf(const SemanticsNode& node) {
-  return node.value.empty() ? node.name : node.name + " " + node.value;
 }
 
 AtkAttributeSet* withAttribute(AtkAttributeSet* set, const char* name, const std::string& value) {
@@ -237,12 +224,10 @@ AtkObject* applicationChild(AtkObject* object, gint index) {
 
 const gchar* applicationName(AtkObject* object) {
   auto* application = reinterpret_cast<BrindelApplication*>(object);
-  const auto roots = application->state->childrenOf(0);
-  const SemanticsNode* window = roots.empty() ? nullptr : application->state->node(roots.front());
   // Kept until the next call: the window's node may be gone by then. Not set as the object's
   // name, which would tell every client of a change each time one asks.
   g_free(application->name);
-  application->name = g_strdup(window ? window->name.c_str() : "");
+  application->name = g_strdup(mapping::applicationNameOf(application->state->tree.get()).c_str());
   return application->name;
 }
 
@@ -250,9 +235,8 @@ const gchar* applicationName(AtkObject* object) {
 
 const gchar* nodeName(AtkObject* object) {
   BrindelNode* n = asNode(object);
-  const SemanticsNode* node = nodeOf(object);
   g_free(n->name);
-  n->name = g_strdup(node ? node->name.c_str() : "");
+  n->name = g_strdup(mapping::nameOf(nodeOf(object)).c_str());
   return n->name;
 }
 
@@ -274,39 +258,22 @@ AtkObject* nodeChild(AtkObject* object, gint index) {
 }
 
 gint nodeIndexInParent(AtkObject* object) {
-  State* state = asNode(object)->state;
-  const SemanticsNode* node = nodeOf(object);
-  if (node == nullptr) return -1;
-  const auto siblings = state->childrenOf(node->parent);
-  for (std::size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i] == node->id) return static_cast<gint>(i);
-  return -1;
+  const State* state = asNode(object)->state;
+  if (state->tree == nullptr) return -1;
+  const std::optional<std::size_t> index = state->tree->indexAmongSiblings(asNode(object)->id);
+  return index ? static_cast<gint>(*index) : -1;
 }
 
 AtkRole nodeRole(AtkObject* object) {
   const SemanticsNode* node = nodeOf(object);
-  return node ? roleOf(node->role) : ATK_ROLE_INVALID;
+  return node ? mapping::roleOf(node->role) : ATK_ROLE_INVALID;
 }
 
 AtkStateSet* nodeStates(AtkObject* object) {
   AtkStateSet* states = atk_state_set_new();
-  const SemanticsNode* node = nodeOf(object);
-  if (node == nullptr) {
-    atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
-    return states;
-  }
-  atk_state_set_add_state(states, ATK_STATE_VISIBLE);
-  atk_state_set_add_state(states, ATK_STATE_SHOWING);
-  if (node->enabled) {
-    atk_state_set_add_state(states, ATK_STATE_ENABLED);
-    atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
-  }
-  if (node->focusable) atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
-  if (node->focused) atk_state_set_add_state(states, ATK_STATE_FOCUSED);
-  if (node->role == SemanticsRole::window) {
-    atk_state_set_add_state(states, ATK_STATE_RESIZABLE);
-    if (asNode(object)->state->windowFocused) atk_state_set_add_state(states, ATK_STATE_ACTIVE);
-  }
+  for (AtkStateType state :
+       mapping::statesOf(nodeOf(object), asNode(object)->state->windowActivity()))
+    atk_state_set_add_state(states, state);
   return states;
 }
 
@@ -314,11 +281,8 @@ AtkAttributeSet* nodeAttributes(AtkObject* object) {
   const SemanticsNode* node = nodeOf(object);
   AtkAttributeSet* set = nullptr;
   if (node == nullptr) return set;
-  if (node->headingLevel > 0) set = withAttribute(set, "level", std::to_string(node->headingLevel));
-  if (node->liveRegion == LiveRegion::polite) {
-    set = withAttribute(set, "live", "polite");
-    set = withAttribute(set, "container-live", "polite");
-  }
+  for (const auto& [name, value] : mapping::attributesOf(*node))
+    set = withAttribute(set, name.c_str(), value);
   return set;
 }
 
@@ -330,29 +294,16 @@ void nodeExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* h
   State* state = asNode(component)->state;
   const SemanticsNode* node = nodeOf(component);
   if (node == nullptr || !state->host.placement) return;
-  const brindel::atk::WindowPlacement place = state->host.placement();
-  const brindel::PixelRect r = node->deviceBounds(place.devicePixelRatio);
+  const brindel::PixelRect r =
+      mapping::extentsOf(*state->tree, *node, state->host.placement(), coordinates);
   *x = r.left;
   *y = r.top;
   *width = r.right - r.left;
   *height = r.bottom - r.top;
-  if (coordinates == ATK_XY_SCREEN) {
-    *x += place.left;
-    *y += place.top;
-  } else if (coordinates == ATK_XY_PARENT && node->parent != 0) {
-    if (const SemanticsNode* parent = state->node(node->parent)) {
-      const brindel::PixelRect p = parent->deviceBounds(place.devicePixelRatio);
-      *x -= p.left;
-      *y -= p.top;
-    }
-  }
 }
 
 gboolean nodeGrabFocus(AtkComponent* component) {
-  const SemanticsNode* node = nodeOf(component);
-  if (node == nullptr || !node->actions.contains(SemanticsAction::focus)) return FALSE;
-  asNode(component)->state->post(node->id, SemanticsAction::focus);
-  return TRUE;
+  return asNode(component)->state->post(mapping::focusRequest(nodeOf(component)));
 }
 
 // --- text
@@ -360,17 +311,16 @@ gboolean nodeGrabFocus(AtkComponent* component) {
 gchar* textBetween(AtkText* text, gint start, gint end) {
   const SemanticsNode* node = nodeOf(text);
   if (node == nullptr) return g_strdup("");
-  const std::string all = textOf(*node);
-  const glong length = g_utf8_strlen(all.c_str(), -1);
-  if (end < 0 || end > length) end = static_cast<gint>(length);
-  if (start < 0) start = 0;
-  if (start >= end) return g_strdup("");
-  return g_utf8_substring(all.c_str(), start, end);
+  const std::string all = brindel::spokenText(*node);
+  const auto length = static_cast<int>(g_utf8_strlen(all.c_str(), -1));
+  const mapping::TextRange range = mapping::textBetween(length, start, end);
+  if (range.start >= range.end) return g_strdup("");
+  return g_utf8_substring(all.c_str(), range.start, range.end);
 }
 
 gint textLength(AtkText* text) {
   const SemanticsNode* node = nodeOf(text);
-  return node ? static_cast<gint>(g_utf8_strlen(textOf(*node).c_str(), -1)) : 0;
+  return node ? static_cast<gint>(g_utf8_strlen(brindel::spokenText(*node).c_str(), -1)) : 0;
 }
 
 gint textCaret(AtkText*) { return 0; }
@@ -382,38 +332,28 @@ gunichar textCharacter(AtkText* text, gint offset) {
   return c;
 }
 
-// A static text is one line and one sentence: any unit larger than a character is all of it.
 gchar* textAround(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
                   gint* end) {
-  const gint length = textLength(text);
-  if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-    *start = std::clamp(offset, 0, length);
-    *end = std::min(*start + 1, length);
-  } else {
-    *start = 0;
-    *end = length;
-  }
+  const mapping::TextRange range = mapping::textAround(textLength(text), offset, granularity);
+  *start = range.start;
+  *end = range.end;
   return textBetween(text, *start, *end);
 }
 
 gchar* textAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
-  return textAround(
-      text, offset,
-      boundary == ATK_TEXT_BOUNDARY_CHAR ? ATK_TEXT_GRANULARITY_CHAR : ATK_TEXT_GRANULARITY_LINE,
-      start, end);
+  return textAround(text, offset, mapping::granularityOf(boundary), start, end);
 }
 
 // --- the button's action
 
-gint actionCount(AtkAction*) { return 1; }
+gint actionCount(AtkAction*) { return mapping::actionCount; }
 
-const gchar* actionName(AtkAction*, gint index) { return index == 0 ? "click" : nullptr; }
+const gchar* actionName(AtkAction*, gint index) {
+  return index == 0 ? mapping::clickAction.data() : nullptr;
+}
 
 gboolean actionDo(AtkAction* action, gint index) {
-  const SemanticsNode* node = nodeOf(action);
-  if (index != 0 || node == nullptr || !node->enabled) return FALSE;
-  asNode(action)->state->post(node->id, SemanticsAction::activate);
-  return TRUE;
+  return asNode(action)->state->post(mapping::actionRequest(nodeOf(action), index));
 }
 
 // --- a notification
@@ -702,25 +642,6 @@ void AtkBridge::State::startBridge(GDBusConnection* bus) {
   if (host.ready) host.ready();
 }
 
-namespace {
-
-// Whether a listener registered for `registered` ("object:", "object:state-changed", ...) hears
-// `event`. Clients name events in either spelling ("state-changed" or "StateChanged").
-bool listensTo(std::string_view registered, std::string_view event) {
-  const auto plain = [](std::string_view name) {
-    std::string out;
-    for (char c : name)
-      if (c != '-') out += static_cast<char>(g_ascii_tolower(c));
-    while (!out.empty() && out.back() == ':') out.pop_back();
-    return out;
-  };
-  const std::string r = plain(registered);
-  const std::string e = plain(event);
-  return r.empty() || e == r || (e.starts_with(r) && e[r.size()] == ':');
-}
-
-}  // namespace
-
 void AtkBridge::State::watchListeners() {
   if (registry == nullptr) return;
   for (const char* signal : {"EventListenerRegistered", "EventListenerDeregistered"})
@@ -749,11 +670,7 @@ void AtkBridge::State::askForListeners() {
 // The registry lists (bus name, event) for every listener, in at-spi2-core 2.46 with the
 // properties each wants after them.
 void AtkBridge::State::listenersAnswered(GVariant* reply) {
-  struct Reader {
-    bool showing = false;
-    bool announcement = false;
-  };
-  std::map<std::string, Reader> readers;
+  std::vector<std::pair<std::string, std::string>> listed;
   GVariant* listeners = g_variant_get_child_value(reply, 0);
   for (gsize i = 0; i < g_variant_n_children(listeners); ++i) {
     GVariant* listener = g_variant_get_child_value(listeners, i);
@@ -762,16 +679,12 @@ void AtkBridge::State::listenersAnswered(GVariant* reply) {
     if (g_variant_n_children(listener) >= 2) {
       g_variant_get_child(listener, 0, "&s", &name);
       g_variant_get_child(listener, 1, "&s", &event);
-      Reader& reader = readers[name];
-      reader.showing = reader.showing || listensTo(event, "object:state-changed:showing");
-      reader.announcement = reader.announcement || listensTo(event, "object:announcement");
+      listed.emplace_back(name, event);
     }
     g_variant_unref(listener);
   }
   g_variant_unref(listeners);
-  announcementsMissed = std::any_of(readers.begin(), readers.end(), [](const auto& reader) {
-    return reader.second.showing && !reader.second.announcement;
-  });
+  announcements = mapping::announcementsOf(listed);
 }
 
 AtkBridge::AtkBridge(Host host) : state_(std::make_unique<State>(std::move(host))) {}
@@ -792,77 +705,67 @@ void AtkBridge::update(const SemanticsUpdate& update) {
     if (s.windowFocused) s.notifyWindowsActive(true);
     return;
   }
-  for (SemanticsId id : update.removed) s.notifyRemoved(*before, id);
-  for (SemanticsId id : update.added) s.notifyAdded(id);
-  for (const SemanticsChange& change : update.changed) s.notifyChange(before.get(), change);
+  for (const mapping::Signal& signal : mapping::signalsOf(before.get(), update, s.announcements))
+    s.emit(signal);
 }
 
-void AtkBridge::State::notifyRemoved(const SemanticsTree& before, SemanticsId id) {
-  auto it = objects.find(id);
+void AtkBridge::State::emit(const Signal& signal) {
+  using Kind = Signal::Kind;
+  if (signal.kind == Kind::removed) return emitRemoved(signal);
+  if (signal.kind == Kind::added) {
+    // A parent nobody has seen is news enough by itself.
+    if (AtkObject* parent = madeObject(signal.parent))
+      g_signal_emit_by_name(parent, "children-changed::add", signal.index, object(signal.node));
+    return;
+  }
+  const SemanticsNode* n = node(signal.node);
+  if (n == nullptr) return;
+  AtkObject* obj = object(signal.node);
+  const auto characters = [](const std::string& text) {
+    return static_cast<gint>(g_utf8_strlen(text.c_str(), -1));
+  };
+  switch (signal.kind) {
+    case Kind::textRemoved:
+      g_signal_emit_by_name(obj, "text-remove", 0, characters(signal.text), signal.text.c_str());
+      break;
+    case Kind::textInserted:
+      g_signal_emit_by_name(obj, "text-insert", 0, characters(signal.text), signal.text.c_str());
+      break;
+    case Kind::nameChanged:
+      g_object_notify(G_OBJECT(obj), "accessible-name");
+      break;
+    case Kind::announced:
+      g_signal_emit_by_name(obj, "announcement", signal.text.c_str());
+      break;
+    case Kind::notificationShown:
+      showNotification(windowOf(*n), signal.text);
+      break;
+    case Kind::stateChanged:
+      atk_object_notify_state_change(obj, signal.state, signal.on);
+      break;
+    case Kind::boundsChanged:
+      if (host.placement) {
+        AtkRectangle r{};
+        nodeExtents(ATK_COMPONENT(obj), &r.x, &r.y, &r.width, &r.height, ATK_XY_SCREEN);
+        g_signal_emit_by_name(obj, "bounds-changed", &r);
+      }
+      break;
+    case Kind::removed:  // told above, as the children's changes
+    case Kind::added:
+      break;
+  }
+}
+
+// Only objects that a client was handed are told they are gone.
+void AtkBridge::State::emitRemoved(const Signal& signal) {
+  const auto it = objects.find(signal.node);
   if (it == objects.end()) return;
   AtkObject* gone = it->second;
   objects.erase(it);
-  if (const SemanticsNode* old = before.find(id)) {
-    const auto siblings = old->parent != 0 && before.find(old->parent)
-                              ? std::span(before.find(old->parent)->children)
-                              : std::span(before.roots());
-    const auto at = std::find(siblings.begin(), siblings.end(), id) - siblings.begin();
-    AtkObject* parent = old->parent != 0
-                            ? objects.count(old->parent) ? objects[old->parent] : nullptr
-                            : application;
-    if (parent != nullptr)
-      g_signal_emit_by_name(parent, "children-changed::remove", static_cast<gint>(at), gone);
-  }
+  if (AtkObject* parent = madeObject(signal.parent))
+    g_signal_emit_by_name(parent, "children-changed::remove", signal.index, gone);
   atk_object_notify_state_change(gone, ATK_STATE_DEFUNCT, TRUE);
   g_object_unref(gone);
-}
-
-void AtkBridge::State::notifyAdded(SemanticsId id) {
-  const SemanticsNode* n = node(id);
-  if (n == nullptr) return;
-  AtkObject* parent =
-      n->parent != 0 ? (objects.count(n->parent) ? objects[n->parent] : nullptr) : application;
-  // A parent nobody has seen is news enough by itself.
-  if (parent == nullptr) return;
-  const auto siblings = childrenOf(n->parent);
-  const auto at = std::find(siblings.begin(), siblings.end(), id) - siblings.begin();
-  g_signal_emit_by_name(parent, "children-changed::add", static_cast<gint>(at), object(id));
-}
-
-void AtkBridge::State::notifyChange(const SemanticsTree* before, const SemanticsChange& change) {
-  const SemanticsNode* n = node(change.id);
-  if (n == nullptr) return;
-  AtkObject* obj = object(change.id);
-  using brindel::SemanticsProperty;
-  const bool textChanged = change.properties.contains(SemanticsProperty::name) ||
-                           change.properties.contains(SemanticsProperty::value);
-  if (textChanged) {
-    if (ATK_IS_TEXT(obj)) {
-      const SemanticsNode* old = before ? before->find(change.id) : nullptr;
-      const std::string oldText = old ? textOf(*old) : std::string();
-      const std::string newText = textOf(*n);
-      g_signal_emit_by_name(obj, "text-remove", 0,
-                            static_cast<gint>(g_utf8_strlen(oldText.c_str(), -1)), oldText.c_str());
-      g_signal_emit_by_name(obj, "text-insert", 0,
-                            static_cast<gint>(g_utf8_strlen(newText.c_str(), -1)), newText.c_str());
-    }
-    g_object_notify(G_OBJECT(obj), "accessible-name");
-    if (n->liveRegion == LiveRegion::polite) {
-      g_signal_emit_by_name(obj, "announcement", textOf(*n).c_str());
-      if (announcementsMissed) showNotification(windowOf(*n), textOf(*n));
-    }
-  }
-  if (change.properties.contains(SemanticsProperty::focused))
-    atk_object_notify_state_change(obj, ATK_STATE_FOCUSED, n->focused);
-  if (change.properties.contains(SemanticsProperty::enabled)) {
-    atk_object_notify_state_change(obj, ATK_STATE_ENABLED, n->enabled);
-    atk_object_notify_state_change(obj, ATK_STATE_SENSITIVE, n->enabled);
-  }
-  if (change.properties.contains(SemanticsProperty::bounds) && host.placement) {
-    AtkRectangle r{};
-    nodeExtents(ATK_COMPONENT(obj), &r.x, &r.y, &r.width, &r.height, ATK_XY_SCREEN);
-    g_signal_emit_by_name(obj, "bounds-changed", &r);
-  }
 }
 
 // Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks

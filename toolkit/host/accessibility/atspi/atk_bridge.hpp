@@ -7,13 +7,6 @@
 
 namespace brindel::atk {
 
-// Where the window is and how dense, for the extents a screen reader asks for.
-struct WindowPlacement {
-  int left = 0;  // the client area's top left on the screen, in pixels
-  int top = 0;
-  double devicePixelRatio = 1;
-};
-
 // A key as the platform reported it, for a screen reader's key snoopers.
 struct SnoopedKey {
   bool press = true;
@@ -33,6 +26,7 @@ class AtkBridge {
     // Where a screen reader's requests go; the host hands them to the frame loop at its input
     // step, so that no widget code runs inside a D-Bus callback.
     SemanticsActionQueue* requests = nullptr;
+    // Where the window is and how dense, for the extents a screen reader asks for.
     std::function<WindowPlacement()> placement;
     // Once the bridge is on the accessibility bus: semantics are wanted from then on.
     std::function<void()> ready;

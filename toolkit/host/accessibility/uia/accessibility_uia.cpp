@@ -1,5 +1,8 @@
+#include <optional>
+
 #include "accessibility/accessibility.hpp"
 #include "accessibility/uia/uia_bridge.hpp"
+#include "accessibility/window_focus.hpp"
 #include "win32/win32_window_hook.hpp"
 
 namespace brindel::sdl {
@@ -34,9 +37,7 @@ class UiAutomationBridge final : public ScreenReaderBridge {
   void start() override {}
 
   bool intercepts(const SDL_Event& event) override {
-    if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                          event.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
-      uia_.windowFocused(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    if (const std::optional<bool> focused = windowFocusOf(event)) uia_.windowFocused(*focused);
     return false;
   }
 

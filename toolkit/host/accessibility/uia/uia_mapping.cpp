@@ -19,47 +19,22 @@ int headingLevelOf(const SemanticsNode& node) {
   return ids::headingLevel1 + std::min(node.headingLevel, 9) - 1;
 }
 
-// What a node reads as: its name, and its value after it where it has one.
-std::string nameOf(const SemanticsNode& node) {
-  return node.value.empty() ? node.name : node.name + " " + node.value;
-}
-
-std::span<const SemanticsId> siblingsOf(const SemanticsTree& tree, const SemanticsNode& node) {
-  if (node.parent == 0) return tree.roots();
-  const SemanticsNode* parent = tree.find(node.parent);
-  return parent != nullptr ? std::span(parent->children) : std::span<const SemanticsId>{};
-}
-
-const char* roleNameOf(SemanticsRole role) {
-  switch (role) {
-    case SemanticsRole::window:
-      return "window";
-    case SemanticsRole::heading:
-      return "heading";
-    case SemanticsRole::text:
-      return "text";
-    case SemanticsRole::button:
-      return "button";
-  }
-  return "text";
-}
-
 // The node's role and, counting from 1, its place among the siblings of that role.
 std::string pathSegmentOf(const SemanticsTree& tree, const SemanticsNode& node) {
   int place = 1;
-  for (SemanticsId id : siblingsOf(tree, node)) {
+  for (SemanticsId id : tree.childrenOf(node.parent)) {
     if (id == node.id) break;
     const SemanticsNode* sibling = tree.find(id);
     if (sibling != nullptr && sibling->role == node.role) ++place;
   }
-  return roleNameOf(node.role) + std::to_string(place);
+  return std::string(roleName(node.role)) + std::to_string(place);
 }
 
 SemanticsId siblingBeside(const SemanticsTree& tree, const SemanticsNode& node, int step) {
-  const auto siblings = siblingsOf(tree, node);
-  const auto at = std::find(siblings.begin(), siblings.end(), node.id);
-  if (at == siblings.end()) return 0;
-  const auto index = (at - siblings.begin()) + step;
+  const std::optional<std::size_t> at = tree.indexAmongSiblings(node.id);
+  if (!at) return 0;
+  const auto siblings = tree.childrenOf(node.parent);
+  const auto index = static_cast<std::ptrdiff_t>(*at) + step;
   return index >= 0 && index < std::ssize(siblings) ? siblings[static_cast<std::size_t>(index)] : 0;
 }
 
@@ -83,7 +58,7 @@ PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, i
     case ids::controlTypeProperty:
       return number(controlTypeOf(node.role));
     case ids::nameProperty:
-      return text(nameOf(node));
+      return text(spokenText(node));
     case ids::automationIdProperty:
       return text(automationIdOf(tree, node.id));
     case ids::headingLevelProperty:
@@ -140,9 +115,9 @@ SemanticsId navigate(const SemanticsTree& tree, SemanticsId id, Direction direct
 }
 
 ScreenRect screenBoundsOf(const SemanticsNode& node, const WindowPlacement& placement) {
-  const PixelRect pixels = node.deviceBounds(placement.devicePixelRatio);
-  return {double(placement.left + pixels.left), double(placement.top + pixels.top),
-          double(pixels.right - pixels.left), double(pixels.bottom - pixels.top)};
+  const PixelRect pixels = screenPixels(node, placement);
+  return {double(pixels.left), double(pixels.top), double(pixels.right - pixels.left),
+          double(pixels.bottom - pixels.top)};
 }
 
 SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& placement, double x,

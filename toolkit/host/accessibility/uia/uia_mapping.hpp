@@ -7,7 +7,7 @@
 #include <vector>
 
 // What UI Automation is told about a semantics node, in plain C++ so that it is tested beside
-// the rest of the toolkit: the providers (uia_providers.cpp) only wrap these answers in COM.
+// the rest of the toolkit: the providers (uia_bridge.cpp) only wrap these answers in COM.
 namespace brindel::uia {
 
 // UI Automation's numbers, as Windows' UIAutomationClient.h defines them; MinGW-w64 10's headers
@@ -70,13 +70,6 @@ enum class Direction : std::uint8_t { parent, nextSibling, previousSibling, firs
 // The node in `direction` from `id` in reading order, or 0 for none (a top-level node's parent
 // is the window's host, which UI Automation finds itself).
 SemanticsId navigate(const SemanticsTree& tree, SemanticsId id, Direction direction);
-
-// Where the window's client area is on the screen, in pixels, and how dense.
-struct WindowPlacement {
-  int left = 0;
-  int top = 0;
-  double devicePixelRatio = 1;
-};
 
 // UI Automation's rectangle: screen pixels, as left, top, width and height.
 struct ScreenRect {

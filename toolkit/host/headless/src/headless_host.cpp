@@ -1,5 +1,5 @@
+#include <brindel/failure.hpp>
 #include <brindel/headless.hpp>
-#include <brindel/widgets.hpp>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -132,40 +132,7 @@ std::vector<Element*> HeadlessHost::findAll(
   return found;
 }
 
-std::vector<Rect> HeadlessHost::findText(const std::string& text) const {
-  std::vector<Rect> rects;
-  for (Element* e : findAll([&](const Element& e) {
-         const auto* p = dynamic_cast<const Paragraph*>(&e.description());
-         return p != nullptr && p->text() == text;
-       })) {
-    rects.push_back(e->globalBounds());
-  }
-  return rects;
-}
-
-std::vector<std::string> HeadlessHost::texts() const {
-  std::vector<std::string> all;
-  for (Element* e : findByType<Paragraph>()) {
-    all.push_back(static_cast<const Paragraph&>(e->description()).text());
-  }
-  return all;
-}
-
 namespace {
-
-std::string_view roleName(SemanticsRole role) {
-  switch (role) {
-    case SemanticsRole::window:
-      return "window";
-    case SemanticsRole::heading:
-      return "heading";
-    case SemanticsRole::text:
-      return "text";
-    case SemanticsRole::button:
-      return "button";
-  }
-  return "?";
-}
 
 std::string quotedText(std::string_view text) {
   std::string out = "\"";

@@ -17,7 +17,7 @@ class SemanticsTracker;
 
 // A node of the layout tree. Elements own boxes and tell each box which boxes are its children.
 //
-// Each frame runs three passes over the tree:
+// Four passes run over the tree:
 //  1. layout: a parent hands each child constraints (down), the child returns its size (up),
 //     and the parent places the child at an offset inside itself (down);
 //  2. paint: a box paints itself, then its children in order, in its own coordinates;

@@ -5,14 +5,18 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 // What the screen means, for screen readers: the vocabulary shared by the toolkit, which collects
 // it from the boxes after layout (SemanticsTracker in box.hpp), and the platform bridges, which
-// read it. Trees are immutable once made, so a bridge may hand one to another thread.
+// read it. Trees are immutable once made, so a bridge may hand one to another thread. What is
+// here is a library of its own (brindel_semantics), apart from the pass, so that a bridge built
+// as a module carries the tree and no toolkit code.
 namespace brindel {
 
 // What a node is; each bridge maps these to its platform's roles.
@@ -122,6 +126,12 @@ class SemanticsTree {
   // The node with keyboard focus, or 0 when focus is nowhere.
   SemanticsId focused() const { return focused_; }
   std::shared_ptr<const SemanticsNode> share(SemanticsId id) const;
+  // The children of `parent` in reading order, and for 0 the top-level nodes: what a bridge's
+  // parent object holds, the application standing for 0. Empty for an id not in this tree.
+  std::span<const SemanticsId> childrenOf(SemanticsId parent) const;
+  // Where a node stands among its parent's children, counting from 0, which is how platforms
+  // address a child; nothing for an id not in this tree.
+  std::optional<std::size_t> indexAmongSiblings(SemanticsId id) const;
 
  private:
   std::vector<std::shared_ptr<const SemanticsNode>> nodes_;
@@ -129,6 +139,27 @@ class SemanticsTree {
   std::vector<SemanticsId> roots_;
   SemanticsId focused_ = 0;
 };
+
+// What a node reads as: its name, then its value where it has one ("Volume 50%"), a space
+// between them where it has both. Every bridge speaks a node so, whether its platform asks for
+// the node's name or for its text.
+std::string spokenText(const SemanticsNode& node);
+
+// The role as a word ("button"), for names that must stay the same from run to run and for
+// tests to read.
+std::string_view roleName(SemanticsRole role);
+
+// Where the window's client area is on the screen, in pixels, and how dense: what a bridge adds
+// to the tree to tell a screen reader where a node is.
+struct WindowPlacement {
+  int left = 0;
+  int top = 0;
+  double devicePixelRatio = 1;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// The screen's pixels that a node's bounds touch.
+PixelRect screenPixels(const SemanticsNode& node, const WindowPlacement& placement);
 
 struct SemanticsChange {
   SemanticsId id;

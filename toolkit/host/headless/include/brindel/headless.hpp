@@ -2,6 +2,7 @@
 
 #include <brindel/element.hpp>
 #include <brindel/frame_loop.hpp>
+#include <brindel/window_placement.hpp>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +34,8 @@ struct DrawingResources {
 
 class HeadlessHost {
  public:
-  explicit HeadlessHost(DescriptionPtr root, Size size = {800, 600}, double devicePixelRatio = 1,
-                        const DrawingResources& resources = {});
+  explicit HeadlessHost(DescriptionPtr root, Size size = firstWindowSize,
+                        double devicePixelRatio = 1, const DrawingResources& resources = {});
 
   // Fires due timers and renders a frame if one is wanted, until nothing more is wanted.
   void pump();
@@ -63,9 +64,6 @@ class HeadlessHost {
   std::vector<Element*> findByType() const {
     return findAll([](const Element& e) { return dynamic_cast<const D*>(&e.description()); });
   }
-  // Window rectangles of the drawn texts equal to `text`.
-  std::vector<Rect> findText(const std::string& text) const;
-  std::vector<std::string> texts() const;
 
   // Semantics, as a screen reader's bridge has them: enabled, read after every frame, and acted
   // on through requests that the host's next turn passes on at its input step.
