@@ -37,6 +37,11 @@ PixelSize pixelsFor(Size logical, double ratio) {
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+Image frameImage(PixelSize size, PixelStorage* storage) {
+  return storage != nullptr ? Image(size.width, size.height, *storage)
+                            : Image(size.width, size.height);
+}
+
 // For people tuning repaints: every repainted area is tinted, so that what flickers is what a
 // frame paints.
 bool flashRepaintsWanted() {
@@ -48,13 +53,13 @@ bool flashRepaintsWanted() {
 
 FrameLoop::FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
                      Size logicalSize, double devicePixelRatio,
-                     std::shared_ptr<DrawingCache> drawing)
+                     std::shared_ptr<DrawingCache> drawing, PixelStorage* frameStorage)
     : clock_(clock),
       drawingCache_(std::move(drawing)),
+      frameStorage_(frameStorage),
       logicalSize_(saneSize(logicalSize)),
       devicePixelRatio_(saneRatio(devicePixelRatio)),
-      image_(pixelsFor(logicalSize_, devicePixelRatio_).width,
-             pixelsFor(logicalSize_, devicePixelRatio_).height),
+      image_(frameImage(pixelsFor(logicalSize_, devicePixelRatio_), frameStorage_)),
       flashRepaints_(flashRepaintsWanted()),
       builds_(std::move(root), std::move(text), clock) {}
 
@@ -213,6 +218,8 @@ void FrameLoop::paint(Box* box) {
   const Rect window = Rect::at({}, logicalSize_);
   fitImage(window);
   damage_ = damageTracker_.collect(box, window);
+  // The platform may still be reading the frame before from the pixels about to be painted.
+  if (frameStorage_ != nullptr && !damage_.empty()) frameStorage_->waitUntilWritable();
   Canvas canvas(image_, devicePixelRatio_, *drawingCache_);
   for (const Rect& area : damage_) {
     canvas.save();

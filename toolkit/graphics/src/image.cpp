@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <brindel/diagnostic.hpp>
 #include <brindel/image.hpp>
+#include <brindel/pixel_storage.hpp>
 #include <cstdlib>
 #include <utility>
 
@@ -46,6 +47,7 @@ std::uint8_t* zeroedPixels(std::size_t bytes) {
 }  // namespace
 
 void Image::Free::operator()(std::uint8_t* p) const {
+  if (storage != nullptr) return storage->release(p);
 #ifdef BRINDEL_PIXELS_FROM_THE_HEAP
   std::free(p);
 #else
@@ -53,18 +55,28 @@ void Image::Free::operator()(std::uint8_t* p) const {
 #endif
 }
 
-Image::Image(int width, int height) {
-  if (width < 0 || height < 0 || width > maxSide || height > maxSide) return;
+Image::Image(int width, int height) { allocate(width, height, nullptr); }
+
+Image::Image(int width, int height, PixelStorage& storage) {
+  if (!allocate(width, height, &storage)) allocate(width, height, nullptr);
+}
+
+bool Image::allocate(int width, int height, PixelStorage* storage) {
+  if (width < 0 || height < 0 || width > maxSide || height > maxSide) return false;
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const auto bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+  std::uint8_t* block = nullptr;
   if (bytes > 0) {
-    pixels_ = std::unique_ptr<std::uint8_t, Free>(zeroedPixels(bytes), Free{bytes});
-    if (pixels_ == nullptr) return;
+    block = storage != nullptr ? storage->allocate(stride, height) : zeroedPixels(bytes);
+    if (block == nullptr) return false;
   }
+  pixels_ = std::unique_ptr<std::uint8_t, Free>(block, Free{bytes, storage});
   width_ = width;
   height_ = height;
   stride_ = stride;
   rows_ = height;
+  storage_ = storage;
+  return true;
 }
 
 namespace {
@@ -72,6 +84,20 @@ namespace {
 int withRoomToSpare(int side) { return std::min(maxSide, side + side / 2); }
 
 }  // namespace
+
+// Short of memory, the size alone may still be had; and a storage without room for either gives
+// way to the system's memory for good, so that it is not asked again at every size.
+Image Image::relocated(int width, int height) const {
+  Image moved;
+  moved.storage_ = storage_;
+  for (PixelStorage* from : {storage_, static_cast<PixelStorage*>(nullptr)}) {
+    if (moved.allocate(withRoomToSpare(width), withRoomToSpare(height), from) ||
+        moved.allocate(std::min(width, maxSide), std::min(height, maxSide), from) ||
+        from == nullptr)
+      break;
+  }
+  return moved;
+}
 
 bool Image::resize(int width, int height) {
   if (width == width_ && height == height_) return true;
@@ -83,9 +109,7 @@ bool Image::resize(int width, int height) {
     height_ = height;
     return true;
   }
-  Image moved(withRoomToSpare(width), withRoomToSpare(height));
-  // Short of memory, the size alone may still be had.
-  if (moved.data() == nullptr) moved = Image(std::min(width, maxSide), std::min(height, maxSide));
+  Image moved = relocated(width, height);
   if (moved.data() == nullptr && width > 0 && height > 0) {
     width_ = std::min(width, stride_ / 4);
     height_ = std::min(height, rows_);
@@ -158,6 +182,7 @@ Image::Image(Image&& other) noexcept
       height_(std::exchange(other.height_, 0)),
       stride_(std::exchange(other.stride_, 0)),
       rows_(std::exchange(other.rows_, 0)),
+      storage_(std::exchange(other.storage_, nullptr)),
       pixels_(std::move(other.pixels_)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
@@ -165,6 +190,7 @@ Image& Image::operator=(Image&& other) noexcept {
   std::swap(height_, other.height_);
   std::swap(stride_, other.stride_);
   std::swap(rows_, other.rows_);
+  std::swap(storage_, other.storage_);
   std::swap(pixels_, other.pixels_);
   return *this;
 }

@@ -124,7 +124,7 @@ class HostLoop {
     if (const auto* size = std::get_if<Resized>(&input)) {
       window_.resized(*size);
       followWindow();
-      loop_.exposed();
+      if (window_.pixelsAcrossResize() == PixelsAcrossResize::lost) loop_.exposed();
     }
     if (const auto* scale = std::get_if<Rescaled>(&input)) {
       window_.rescaled(scale->scale);
@@ -170,7 +170,8 @@ void start(DescriptionPtr root) {
     Window window(platform, scale != nullptr ? scale->scale() : 1.0);
     SdlClock clock;
     FrameLoop loop(std::move(root), std::move(text), clock, window.logicalSize(),
-                   window.devicePixelRatio());
+                   window.devicePixelRatio(), std::make_shared<DrawingCache>(),
+                   window.frameStorage());
     std::unique_ptr<EventWait> wait = makeWait(platform, window.native());
     HostLoop host(loop, window, *wait, platform);
     if (scale != nullptr) scale->watchWith(*wait, [&host](double s) { host.post(Rescaled{s}); });

@@ -44,8 +44,12 @@ class Window {
   // already (a DPI change on Windows).
   void rescaled(double scale);
 
-  // Copies the frame's damage to the window and shows it.
+  // Shows the frame's damage on the window.
   void present(const Frame& frame);
+  // Where the frames may be painted for the window to show them as they are; null where they are
+  // copied. It lives as long as the window.
+  PixelStorage* frameStorage() { return presenter_->frameStorage(); }
+  PixelsAcrossResize pixelsAcrossResize() const { return presenter_->acrossResize(); }
   void setTitle(const std::string& title);
   void showCursor(Cursor cursor);
 

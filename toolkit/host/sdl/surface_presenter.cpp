@@ -29,6 +29,8 @@ class SurfacePresenter final : public Presenter {
     }
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
   }
+  // SDL makes a new surface at every size, holding nothing of the frames before.
+  PixelsAcrossResize acrossResize() const override { return PixelsAcrossResize::lost; }
 
  private:
   // The frame as an SDL surface, made again only when the image is another one: SDL works out

@@ -1,5 +1,8 @@
 // Presenting on SDL's Wayland driver, which offers no window surface: the frame's pixels go into
-// shared-memory buffers (wl_shm) that are attached to the window's own wl_surface.
+// shared-memory buffers (wl_shm) that are attached to the window's own wl_surface. The
+// compositor holds each buffer until it lets it go, so the frames are painted in the image's own
+// memory and each buffer is brought up to date with what the frames repainted, row by row, before
+// it is shown again.
 //
 // Why not an SDL_Renderer texture: the toolkit draws on the CPU, and wl_shm is the protocol's own
 // way of handing such pixels to the compositor, in cairo's very layout, one memcpy per damaged
@@ -28,10 +31,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "present/presenter.hpp"
+#include "present/retained_presenter.hpp"
 #include "sdl/sdl_window.hpp"
 #include "sdl/window_system.hpp"
 #include "wayland/wayland_platform.hpp"
@@ -92,17 +97,17 @@ class ShmBuffer {
   bool busy() const { return busy_; }
   void markAttached() { busy_ = true; }
 
-  // Another buffer shows `image` with `damage`; this one's pixels there are now old. One of
-  // another size lingers only until the compositor releases it, and is drawn whole if the window
-  // returns to its size before then.
-  void fallBehind(const Image& image, const std::vector<PixelRect>& damage) {
-    if (fits(image)) behind_.insert(behind_.end(), damage.begin(), damage.end());
+  // Another buffer shows `image`, whose pixels `changed`; this one's pixels there are now old.
+  // One of another size lingers only until the compositor releases it, and is drawn whole if the
+  // window returns to its size before then.
+  void fallBehind(const Image& image, std::span<const PixelRect> changed) {
+    if (fits(image)) behind_.insert(behind_.end(), changed.begin(), changed.end());
     if (!fits(image) || behind_.size() > maxBehindRects) behind_.assign({{0, 0, width_, height_}});
   }
 
-  // Copies from `image` what changed since this buffer was last shown, and `damage`.
-  void catchUp(const Image& image, const std::vector<PixelRect>& damage) {
-    fallBehind(image, damage);
+  // Copies from `image` what changed since this buffer was last shown, and `changed`.
+  void catchUp(const Image& image, std::span<const PixelRect> changed) {
+    fallBehind(image, changed);
     for (const PixelRect& r : behind_) copyRect(image, r);
     behind_.clear();
   }
@@ -131,36 +136,38 @@ class ShmBuffer {
 
 const wl_buffer_listener ShmBuffer::listener{.release = &ShmBuffer::released};
 
-class WaylandShmPresenter final : public Presenter {
+class WaylandShmBacking final : public Backing {
  public:
-  WaylandShmPresenter(wl_display* display, wl_surface* surface)
+  WaylandShmBacking(wl_display* display, wl_surface* surface)
       : display_(display), surface_(surface), queue_(wl_display_create_queue(display)) {
     shm_ = bindShm(display_, queue_);
     if (shm_ == nullptr) {
       exitWithError("cannot draw into the window: the Wayland compositor offers no wl_shm");
     }
   }
-  ~WaylandShmPresenter() override {
+  ~WaylandShmBacking() override {
     buffers_.clear();
     wl_shm_destroy(shm_);
     wl_event_queue_destroy(queue_);
   }
-  WaylandShmPresenter(const WaylandShmPresenter&) = delete;
-  WaylandShmPresenter& operator=(const WaylandShmPresenter&) = delete;
+  WaylandShmBacking(const WaylandShmBacking&) = delete;
+  WaylandShmBacking& operator=(const WaylandShmBacking&) = delete;
 
-  void present(const Frame& frame) override {
-    const std::vector<PixelRect> damage = damagePixels(frame);
-    if (damage.empty()) return;
-    ShmBuffer& target = freeBufferFor(frame.image);
+  PixelStorage* storage() override { return nullptr; }
+
+  bool show(const Image& frame, std::span<const PixelRect> changed,
+            std::span<const PixelRect> shown) override {
+    ShmBuffer& target = freeBufferFor(frame);
     for (const auto& other : buffers_) {
-      if (other.get() != &target) other->fallBehind(frame.image, damage);
+      if (other.get() != &target) other->fallBehind(frame, changed);
     }
-    target.catchUp(frame.image, damage);
+    target.catchUp(frame, changed);
     wl_surface_attach(surface_, target.handle(), 0, 0);
-    markDamaged(damage);
+    markDamaged(frame, shown);
     target.markAttached();
     wl_surface_commit(surface_);
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) exitWithLostConnection();
+    return true;
   }
 
  private:
@@ -184,9 +191,13 @@ class WaylandShmPresenter final : public Presenter {
 
   // SDL 2.26.5 itself damages the whole surface after each frame callback, so compositors mostly
   // repaint the whole window anyway; this damage is what is right should SDL stop doing that.
-  void markDamaged(const std::vector<PixelRect>& damage) {
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) <
-        WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+  // A buffer of another size than the last one shown is all new to the compositor.
+  void markDamaged(const Image& frame, std::span<const PixelRect> damage) {
+    const bool resized = frame.width() != shownWidth_ || frame.height() != shownHeight_;
+    shownWidth_ = frame.width();
+    shownHeight_ = frame.height();
+    if (resized || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) <
+                       WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
       // Older compositors take damage only in the surface's coordinates, which a buffer scale
       // divides; the whole surface is simpler than rounding each rectangle out.
       wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
@@ -203,6 +214,8 @@ class WaylandShmPresenter final : public Presenter {
   wl_shm* shm_ = nullptr;
   // Owned one by one: each is its own release listener's data, so it must not move.
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
 };
 
 }  // namespace
@@ -210,7 +223,8 @@ class WaylandShmPresenter final : public Presenter {
 std::unique_ptr<Presenter> waylandSharedMemoryPresenter(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_WAYLAND);
   if (!info) return nullptr;
-  return std::make_unique<WaylandShmPresenter>(info->info.wl.display, info->info.wl.surface);
+  return makeRetainedPresenter(
+      window, std::make_unique<WaylandShmBacking>(info->info.wl.display, info->info.wl.surface));
 }
 
 }  // namespace brindel::sdl

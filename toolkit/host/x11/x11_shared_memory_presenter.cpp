@@ -1,12 +1,16 @@
-// Presenting on X11 through shared memory (MIT-SHM), with one image kept across sizes: SDL's own
-// window surface makes a new shared segment, attaches it to the server and fills it at every size
-// the window takes, which is most of what a resize costs. SDL keeps the window and its events;
-// this only draws into it, on the connection SDL_GetWindowWMInfo gives.
+// Presenting on X11 through shared memory (MIT-SHM): the frames are painted straight into images
+// the server reads the window's pixels from, so a frame is never copied on this side, and a
+// resize within an image's room to spare costs no new segment (SDL's own window surface makes,
+// attaches and fills a new one at every size).
 //
-// Checked against SDL 2.26.5. What it relies on: SDL reads the same connection and drops events
-// it does not know, the server's completion events among them, so a completion may be gone by
-// the time this waits for it; tests/e2e/stress_test.sh resizes the real window through many
-// sizes and compares the screen with the headless frame at each.
+// The images live on a connection of this presenter's own, to the same server and window. SDL
+// reads its connection and drops the events it does not know; on a connection of its own this
+// waits for the server without reading SDL's events or losing its own, and nothing it does
+// leaves events in Xlib's queue for SDL's wait to find. Checked against SDL 2.26.5, which leaves
+// the window's bit gravity at X's ForgetGravity: a resize loses the window's pixels and the
+// server sends an Expose for all of it, which SDL passes on as SDL_WINDOWEVENT_EXPOSED
+// (tests/event_wait_test.cpp fails if that stops). tests/e2e/stress_test.sh resizes the real
+// window through many sizes and compares the screen with the headless frame at each.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,13 +18,14 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <brindel/image.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "present/presenter.hpp"
-#include "present/retained_frame.hpp"
-#include "sdl/sdl_window.hpp"
+#include "present/retained_presenter.hpp"
 #include "sdl/window_system.hpp"
 #include "x11/x11_platform.hpp"
 
@@ -46,21 +51,24 @@ bool takesFramesAsTheyAre(const XImage& image, const Visual& visual) {
 // One image in a shared segment, attached to the server for as long as it lives.
 class SharedImage {
  public:
+  // Rows `stride` bytes apart, as the frame's image has them; none where the server will not
+  // share the memory or lays its rows out otherwise.
   static std::unique_ptr<SharedImage> create(Display* display, const XWindowAttributes& window,
-                                             Room room) {
+                                             int stride, int rows) {
     auto shared = std::unique_ptr<SharedImage>(new SharedImage(display));
     shared->image_ = XShmCreateImage(
         display, window.visual, static_cast<unsigned>(window.depth), ZPixmap, nullptr,
-        &shared->segment_, static_cast<unsigned>(room.width), static_cast<unsigned>(room.height));
+        &shared->segment_, static_cast<unsigned>(stride / 4), static_cast<unsigned>(rows));
     if (shared->image_ == nullptr || !takesFramesAsTheyAre(*shared->image_, *window.visual) ||
-        !shared->share())
+        shared->image_->bytes_per_line != stride || !shared->share())
       return nullptr;
     return shared;
   }
   ~SharedImage() {
     if (attached_) {
       XShmDetach(display_, &segment_);
-      // The server lets go of the segment before this process does.
+      // The server lets go of the segment, having read it for every put before, before this
+      // process does.
       XSync(display_, False);
     }
     if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
@@ -73,8 +81,7 @@ class SharedImage {
   SharedImage& operator=(const SharedImage&) = delete;
 
   XImage& image() { return *image_; }
-  std::uint8_t* pixels() { return reinterpret_cast<std::uint8_t*>(image_->data); }
-  Room room() const { return {image_->width, image_->height}; }
+  std::uint8_t* pixels() const { return reinterpret_cast<std::uint8_t*>(image_->data); }
 
  private:
   explicit SharedImage(Display* display) : display_(display) {}
@@ -110,111 +117,98 @@ class SharedImage {
   bool attached_ = false;
 };
 
-class SharedMemoryPresenter final : public Presenter {
+// The connection, the window as it looks from it, and the images the frames live in.
+class SharedMemoryBacking final : public Backing, public PixelStorage {
  public:
-  SharedMemoryPresenter(SDL_Window* sdlWindow, Display* display, ::Window window,
-                        const XWindowAttributes& attributes, std::unique_ptr<SharedImage> image)
-      : sdlWindow_(sdlWindow),
-        display_(display),
+  SharedMemoryBacking(Display* display, ::Window window, const XWindowAttributes& attributes)
+      : display_(display),
         window_(window),
         attributes_(attributes),
-        completion_(XShmGetEventBase(display) + ShmCompletion),
-        gc_(XCreateGC(display, window, 0, nullptr)),
-        image_(std::move(image)) {}
-  ~SharedMemoryPresenter() override {
-    waitUntilServerRead();
-    image_.reset();
+        gc_(XCreateGC(display, window, 0, nullptr)) {}
+  ~SharedMemoryBacking() override {
+    // The frame loop, and with it every frame, has gone by now.
+    images_.clear();
     XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
   }
-  SharedMemoryPresenter(const SharedMemoryPresenter&) = delete;
-  SharedMemoryPresenter& operator=(const SharedMemoryPresenter&) = delete;
+  SharedMemoryBacking(const SharedMemoryBacking&) = delete;
+  SharedMemoryBacking& operator=(const SharedMemoryBacking&) = delete;
 
-  void present(const Frame& frame) override {
-    if (fallback_) return fallback_->present(frame);
-    waitUntilServerRead();
-    if (!makeRoomFor(frame.image)) return handOver(frame);
-    for (const PixelRect& p : pixelsToCopy(frame, holdsFrameBefore_))
-      copyPixels(frame.image, p, image_->pixels(), image_->image().bytes_per_line);
-    holdsFrameBefore_ = true;
-    for (const PixelRect& p : damagePixels(frame)) {
+  PixelStorage* storage() override { return this; }
+
+  std::uint8_t* allocate(int stride, int rows) override {
+    auto image = SharedImage::create(display_, attributes_, stride, rows);
+    if (!image) return nullptr;
+    return images_.emplace_back(std::move(image))->pixels();
+  }
+  void release(std::uint8_t* block) override {
+    std::erase_if(images_, [&](const auto& image) { return image->pixels() == block; });
+  }
+  // The server reads an image while it carries out the put that shows it, and then sends a
+  // completion event; every event carries the serial of the last request the server carried out.
+  // Nothing else comes on this connection, so the events are read until the last put's, which
+  // has mostly come by the time the next frame is painted: a read, and no trip to the server.
+  void waitUntilWritable() override {
+    if (!lastPut_) return;
+    XEvent event;
+    while (LastKnownRequestProcessed(display_) < *lastPut_) XNextEvent(display_, &event);
+    while (QLength(display_) > 0) XNextEvent(display_, &event);
+    lastPut_.reset();
+  }
+
+  bool show(const Image& frame, std::span<const PixelRect>,
+            std::span<const PixelRect> shown) override {
+    SharedImage* image = imageHolding(frame);
+    if (image == nullptr) return false;
+    for (const PixelRect& p : shown) {
       const auto w = static_cast<unsigned>(p.right - p.left);
       const auto h = static_cast<unsigned>(p.bottom - p.top);
-      pendingPut_ = NextRequest(display_);
-      XShmPutImage(display_, window_, gc_, &image_->image(), p.left, p.top, p.left, p.top, w, h,
+      lastPut_ = NextRequest(display_);
+      XShmPutImage(display_, window_, gc_, &image->image(), p.left, p.top, p.left, p.top, w, h,
                    True);
     }
     XFlush(display_);
+    return true;
   }
 
  private:
-  // A new image where the frame does not fit or leaves most of it unused, of the frame's size
-  // alone where memory is short; false if the server will not share one any more, or no memory
-  // can be had for one.
-  bool makeRoomFor(const Image& frame) {
-    const Room room = roomFor(frame, image_->room());
-    if (room == image_->room()) return true;
-    image_.reset();
-    image_ = SharedImage::create(display_, attributes_, room);
-    if (!image_)
-      image_ = SharedImage::create(display_, attributes_, {frame.width(), frame.height()});
-    holdsFrameBefore_ = false;
-    return image_ != nullptr;
+  SharedImage* imageHolding(const Image& frame) const {
+    for (const auto& image : images_) {
+      if (image->pixels() == frame.data()) return image.get();
+    }
+    return nullptr;
   }
 
-  // From now on SDL's window surface presents, starting with the whole of this frame; it ends the
-  // program with SDL's reason if it cannot have one either.
-  void handOver(const Frame& frame) {
-    fallback_ = makeSurfacePresenter(sdlWindow_);
-    presentWhole(*fallback_, frame);
-  }
-
-  // The server reads the image after the request that shows it, so the image is not written
-  // again before then. It says when it is done with a completion event, unless SDL has read and
-  // dropped that already; the serial of whatever was read last says so then, as every event and
-  // reply comes after the requests before it. Other events this reads wait in Xlib's queue for
-  // SDL, which the host's wait looks at before it sleeps.
-  void waitUntilServerRead() {
-    if (!pendingPut_) return;
-    XEvent event;
-    while (LastKnownRequestProcessed(display_) < *pendingPut_)
-      XIfEvent(display_, &event, isCompletion, reinterpret_cast<XPointer>(this));
-    pendingPut_.reset();
-  }
-
-  static Bool isCompletion(Display*, XEvent* event, XPointer self) {
-    const auto* presenter = reinterpret_cast<const SharedMemoryPresenter*>(self);
-    return event->type == presenter->completion_ &&
-           reinterpret_cast<const XShmCompletionEvent*>(event)->drawable == presenter->window_;
-  }
-
-  SDL_Window* sdlWindow_;
   Display* display_;
   ::Window window_;
   XWindowAttributes attributes_;
-  int completion_;
   GC gc_;
-  std::unique_ptr<SharedImage> image_;
-  bool holdsFrameBefore_ = false;
-  std::optional<unsigned long> pendingPut_;
-  std::unique_ptr<Presenter> fallback_;
+  std::vector<std::unique_ptr<SharedImage>> images_;
+  std::optional<unsigned long> lastPut_;
 };
+
+// A connection of the presenter's own to SDL's server, if the server shares memory with this
+// process: a small image tries it.
+std::unique_ptr<SharedMemoryBacking> backingFor(Display* sdlDisplay, ::Window window) {
+  Display* display = XOpenDisplay(DisplayString(sdlDisplay));
+  if (display == nullptr) return nullptr;
+  XWindowAttributes attributes;
+  if (!XShmQueryExtension(display) || !XGetWindowAttributes(display, window, &attributes) ||
+      !SharedImage::create(display, attributes, 4, 1)) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::make_unique<SharedMemoryBacking>(display, window, attributes);
+}
 
 }  // namespace
 
 std::unique_ptr<Presenter> x11SharedMemoryPresenter(SDL_Window* window) {
   const std::optional<SDL_SysWMinfo> info = windowSystemInfo(window, SDL_SYSWM_X11);
   if (!info) return nullptr;
-  Display* display = info->info.x11.display;
-  if (!XShmQueryExtension(display)) return nullptr;
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, info->info.x11.window, &attributes)) return nullptr;
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSizeInPixels(window, &width, &height);
-  auto image = SharedImage::create(display, attributes, {std::max(width, 1), std::max(height, 1)});
-  if (!image) return nullptr;
-  return std::make_unique<SharedMemoryPresenter>(window, display, info->info.x11.window, attributes,
-                                                 std::move(image));
+  auto backing = backingFor(info->info.x11.display, info->info.x11.window);
+  if (!backing) return nullptr;
+  return makeRetainedPresenter(window, std::move(backing));
 }
 
 }  // namespace brindel::sdl

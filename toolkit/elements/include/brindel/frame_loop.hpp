@@ -5,6 +5,7 @@
 #include <brindel/canvas.hpp>
 #include <brindel/image.hpp>
 #include <brindel/input.hpp>
+#include <brindel/pixel_storage.hpp>
 #include <brindel/semantics.hpp>
 #include <memory>
 #include <optional>
@@ -39,12 +40,15 @@ struct Frame {
 // not bring another soon after it.
 //
 // The text engine and the drawing cache may be shared with other loops, which then shape,
-// rasterise and blur each thing once for all of them.
+// rasterise and blur each thing once for all of them. A host whose platform shows the window
+// from memory the program may write hands that in as `frameStorage` (outliving the loop): the
+// frames are painted there, each once the platform says it has read the one before.
 class FrameLoop {
  public:
   FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
             Size logicalSize, double devicePixelRatio,
-            std::shared_ptr<DrawingCache> drawing = std::make_shared<DrawingCache>());
+            std::shared_ptr<DrawingCache> drawing = std::make_shared<DrawingCache>(),
+            PixelStorage* frameStorage = nullptr);
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
@@ -108,6 +112,7 @@ class FrameLoop {
   FocusRouter focus_;
   DamageTracker damageTracker_;
   std::shared_ptr<DrawingCache> drawingCache_;
+  PixelStorage* frameStorage_;
   std::unique_ptr<SemanticsTracker> semantics_;  // only once enabled
 
   Size logicalSize_;

@@ -9,12 +9,17 @@
 
 namespace brindel {
 
+class PixelStorage;
+
 // An owned ARGB32 pixel buffer (premultiplied, native-endian 0xAARRGGBB words), the target
 // of every frame and the unit of comparison in tests.
 class Image {
  public:
   // A side beyond 32,767 pixels, more than cairo draws into, makes an empty image.
   Image(int width, int height);
+  // The same with its pixels in `storage`, which outlives the image, for as long as that has
+  // room for them: once it has none, the image keeps to memory of its own, as a copy does.
+  Image(int width, int height, PixelStorage& storage);
   static std::optional<Image> readPng(const std::string& path);
   // The same from a PNG file's bytes in memory (an image built into the program).
   static std::optional<Image> decodePng(std::span<const std::uint8_t> bytes);
@@ -49,15 +54,25 @@ class Image {
   bool writePng(const std::string& path) const;
 
  private:
-  // Frames' storage comes from the system and goes back to it when freed (image.cpp says why).
+  Image() = default;
+  // Takes pixels for the size from `storage`, or from the system where that is null; false,
+  // leaving the image as it was, where none can be had.
+  bool allocate(int width, int height, PixelStorage* storage);
+  // New pixels for `resize`, with room to spare while memory allows; empty where none can be had.
+  Image relocated(int width, int height) const;
+
+  // Frames' storage comes from the system and goes back to it when freed (image.cpp says why),
+  // unless a PixelStorage lent it.
   struct Free {
     std::size_t bytes;
+    PixelStorage* storage;
     void operator()(std::uint8_t* p) const;
   };
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
-  int rows_ = 0;  // rows the storage holds, at least height_
+  int rows_ = 0;                     // rows the storage holds, at least height_
+  PixelStorage* storage_ = nullptr;  // where new pixels come from; null: the system
   // Zeroed: a large frame's pages cost nothing until they are drawn on.
   std::unique_ptr<std::uint8_t, Free> pixels_;
 };
