@@ -174,6 +174,38 @@ void EventWait::drainWakes() const {
 #endif
 }
 
+#ifndef _WIN32
+bool DescriptorWait::add(WaitSource& source) {
+  sources_.push_back(&source);
+  return true;
+}
+
+void DescriptorWait::remove(WaitSource& source) { std::erase(sources_, &source); }
+
+short DescriptorWait::pollWith(pollfd display, std::optional<Milliseconds> limit) {
+  fds_.clear();
+  fds_.push_back({wakeDescriptor(), POLLIN, 0});
+  fds_.push_back(display);
+  firsts_.clear();
+  for (WaitSource* source : sources_) {
+    firsts_.push_back(fds_.size());
+    source->prepare(fds_, limit);
+  }
+  const int timeout = limit ? static_cast<int>(std::max<long long>(0, limit->count())) : -1;
+  // A wait that ran out, or was cut short by a signal, leaves every revents at 0.
+  poll(fds_.data(), fds_.size(), timeout);
+  if (fds_[0].revents != 0) drainWakes();
+  return fds_[1].revents;
+}
+
+void DescriptorWait::dispatchSources() {
+  for (std::size_t i = 0; i < sources_.size() && i < firsts_.size(); ++i) {
+    const std::size_t end = i + 1 < firsts_.size() ? firsts_[i + 1] : fds_.size();
+    sources_[i]->dispatch(std::span(fds_).subspan(firsts_[i], end - firsts_[i]));
+  }
+}
+#endif
+
 namespace {
 
 // SDL's own wait, where the host knows no descriptor for the display: Windows, and SDL's drivers

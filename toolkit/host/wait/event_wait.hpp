@@ -87,6 +87,29 @@ class EventWait {
   std::unique_ptr<Wakes> wakes_;
 };
 
+#ifndef _WIN32
+// A wait that sleeps in poll on the display's connection, the wakes and the sources' descriptors
+// together (the X11 and Wayland waits).
+class DescriptorWait : public EventWait {
+ public:
+  bool add(WaitSource& source) override;
+  void remove(WaitSource& source) override;
+
+ protected:
+  // Polls `display` beside the wakes and what the sources add, for `limit` or less as they ask,
+  // and reads the wakes; returns what poll reported for `display`.
+  short pollWith(pollfd display, std::optional<Milliseconds> limit);
+  // After the platform's events are read: each source sees what poll reported for its own.
+  void dispatchSources();
+
+ private:
+  std::vector<WaitSource*> sources_;
+  std::vector<pollfd> fds_;
+  // Where each source's descriptors begin in fds_.
+  std::vector<std::size_t> firsts_;
+};
+#endif
+
 // SDL's own wait, for drivers the host knows no descriptor of: it sleeps in SDL, and watches no
 // sources.
 std::unique_ptr<EventWait> sdlWait();

@@ -41,7 +41,7 @@ bool aKeyIsHeld() {
   return std::any_of(keys, keys + count, [](Uint8 down) { return down != 0; });
 }
 
-class DisplayWait final : public EventWait {
+class DisplayWait final : public DescriptorWait {
  public:
   explicit DisplayWait(wl_display* display) : display_(display) {}
 
@@ -55,39 +55,20 @@ class DisplayWait final : public EventWait {
     // longer on the socket, so poll would not see them: SDL must dispatch them first.
     const bool reading = wl_display_prepare_read(display_) == 0;
     if (!reading) limit = Milliseconds{0};
-    fds_.clear();
-    fds_.push_back({wakeDescriptor(), POLLIN, 0});
-    fds_.push_back({wl_display_get_fd(display_), short(POLLIN | (unsent ? POLLOUT : 0)), 0});
-    std::vector<std::size_t> firsts;
-    for (WaitSource* source : sources_) {
-      firsts.push_back(fds_.size());
-      source->prepare(fds_, limit);
-    }
-    const int timeout = limit ? static_cast<int>(std::max<long long>(0, limit->count())) : -1;
-    const int ready = poll(fds_.data(), fds_.size(), timeout);
-    if (fds_[0].revents != 0) drainWakes();
+    const short connection =
+        pollWith({wl_display_get_fd(display_), short(POLLIN | (unsent ? POLLOUT : 0)), 0}, limit);
     // A failed read leaves the display in error, which SDL's pump reports as the program's end.
-    if (reading && ready > 0 && (fds_[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+    if (reading && (connection & (POLLIN | POLLERR | POLLHUP)) != 0) {
       wl_display_read_events(display_);
     } else if (reading) {
       wl_display_cancel_read(display_);
     }
     SDL_PumpEvents();
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-      const std::size_t end = i + 1 < sources_.size() ? firsts[i + 1] : fds_.size();
-      sources_[i]->dispatch(std::span(fds_).subspan(firsts[i], end - firsts[i]));
-    }
+    dispatchSources();
   }
-  bool add(WaitSource& source) override {
-    sources_.push_back(&source);
-    return true;
-  }
-  void remove(WaitSource& source) override { std::erase(sources_, &source); }
 
  private:
   wl_display* display_;
-  std::vector<WaitSource*> sources_;
-  std::vector<pollfd> fds_;
 };
 
 }  // namespace

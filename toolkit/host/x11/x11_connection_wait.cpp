@@ -44,7 +44,7 @@ void stopRawPointerEvents(Display* display) {
 // error it answers with then ends the process as it shuts down. So the host sleeps on the
 // connection itself, and has SDL read it only when it has something: each time SDL reads, it
 // also tries the connection again, and the server has usually sent nothing more.
-class ConnectionWait final : public EventWait {
+class ConnectionWait final : public DescriptorWait {
  public:
   explicit ConnectionWait(Display* display) : display_(display) {}
 
@@ -53,34 +53,13 @@ class ConnectionWait final : public EventWait {
     // hold events already read, which poll cannot see.
     const bool xPending = XEventsQueued(display_, QueuedAfterFlush) > 0;
     if (xPending || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) limit = Milliseconds{0};
-    fds_.clear();
-    fds_.push_back({wakeDescriptor(), POLLIN, 0});
-    fds_.push_back({ConnectionNumber(display_), POLLIN, 0});
-    std::vector<std::size_t> firsts;
-    for (WaitSource* source : sources_) {
-      firsts.push_back(fds_.size());
-      source->prepare(fds_, limit);
-    }
-    const int timeout = limit ? static_cast<int>(std::max<long long>(0, limit->count())) : -1;
-    // A wait that ran out leaves nothing to read.
-    const int ready = poll(fds_.data(), fds_.size(), timeout);
-    if (fds_[0].revents != 0) drainWakes();
-    if (xPending || (ready > 0 && fds_[1].revents != 0)) SDL_PumpEvents();
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-      const std::size_t end = i + 1 < sources_.size() ? firsts[i + 1] : fds_.size();
-      sources_[i]->dispatch(std::span(fds_).subspan(firsts[i], end - firsts[i]));
-    }
+    const short connection = pollWith({ConnectionNumber(display_), POLLIN, 0}, limit);
+    if (xPending || connection != 0) SDL_PumpEvents();
+    dispatchSources();
   }
-  bool add(WaitSource& source) override {
-    sources_.push_back(&source);
-    return true;
-  }
-  void remove(WaitSource& source) override { std::erase(sources_, &source); }
 
  private:
   Display* display_;
-  std::vector<WaitSource*> sources_;
-  std::vector<pollfd> fds_;
 };
 
 }  // namespace
