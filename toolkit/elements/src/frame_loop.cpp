@@ -149,7 +149,7 @@ std::optional<Frame> FrameLoop::frameIfDue() {
     exposed_ = false;
   }
   const SemanticsUpdate* semantics = due && semanticsUpdate_ ? &*semanticsUpdate_ : nullptr;
-  return Frame{image_, damage, repainted, devicePixelRatio_, semantics};
+  return Frame{image_, damage, repainted, devicePixelRatio_, semantics, builds_.title()};
 }
 
 Box* FrameLoop::layOut() {

@@ -138,7 +138,7 @@ class HostLoop {
 
   void show(const Frame& frame) {
     window_.present(frame);
-    window_.setTitle(loop_.title());
+    window_.setTitle(frame.title);
     if (screenReaders_ == nullptr) return;
     screenReaders_->frameShown(frame);
     if (!screenReadersStarted_) screenReaders_->start();

@@ -181,10 +181,10 @@ void Window::rescaled(double scale) {
   SDL_SetWindowSize(window_, wanted.width, wanted.height);
 }
 
-void Window::setTitle(const std::string& title) {
+void Window::setTitle(std::string_view title) {
   if (title == title_) return;
   title_ = title;
-  SDL_SetWindowTitle(window_, title.c_str());
+  SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void Window::present(const Frame& frame) { presenter_->present(frame); }

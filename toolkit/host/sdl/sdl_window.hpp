@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "present/presenter.hpp"
 #include "sdl/platform.hpp"
@@ -50,7 +51,7 @@ class Window {
   // copied. It lives as long as the window.
   PixelStorage* frameStorage() { return presenter_->frameStorage(); }
   PixelsAcrossResize pixelsAcrossResize() const { return presenter_->acrossResize(); }
-  void setTitle(const std::string& title);
+  void setTitle(std::string_view title);
   void showCursor(Cursor cursor);
 
  private:

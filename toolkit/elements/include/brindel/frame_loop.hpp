@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindel {
@@ -26,6 +27,9 @@ struct Frame {
   std::span<const Rect> repainted;
   double devicePixelRatio;
   const SemanticsUpdate* semantics = nullptr;
+  // The window's title as the tree declares it in this frame. The cursor does not travel with the
+  // frame: the pointer moving onto another box changes it with no frame to show (`cursor()`).
+  std::string_view title = {};
 };
 
 // Everything a host drives, in the one order it drives it. Each turn of a host's loop:

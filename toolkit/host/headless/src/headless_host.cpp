@@ -42,13 +42,14 @@ void HeadlessHost::pump() {
   for (int i = 0;; ++i) {
     const std::optional<Frame> frame = loop_->frameIfDue();
     if (!frame) return;
-    frameRendered(frame->semantics);
+    frameRendered(frame->semantics, frame->title);
     if (i == frameLimit) failProgrammingError("frames never settle: something rebuilds each frame");
   }
 }
 
-void HeadlessHost::frameRendered(const SemanticsUpdate* semantics) {
+void HeadlessHost::frameRendered(const SemanticsUpdate* semantics, std::string_view title) {
   ++frames_;
+  title_ = title;
   if (semantics != nullptr) semanticsUpdates_.push_back(*semantics);
 }
 
@@ -65,7 +66,7 @@ void HeadlessHost::advance(Milliseconds by) {
     if (clock_.now() == target && frames_ == before && loop_->animating()) {
       loop_->renderFrame();
       const std::optional<SemanticsUpdate>& semantics = loop_->lastSemanticsUpdate();
-      frameRendered(semantics ? &*semantics : nullptr);
+      frameRendered(semantics ? &*semantics : nullptr, loop_->title());
     }
   }
   clock_.set(target);

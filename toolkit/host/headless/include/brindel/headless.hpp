@@ -83,14 +83,16 @@ class HeadlessHost {
   int framesRendered() const { return frames_; }
   FrameLoop& loop() { return *loop_; }
   FakeClock& clock() { return clock_; }
-  const std::string& title() const { return loop_->title(); }
+  // The title the last frame carried, as a window would show it.
+  const std::string& title() const { return title_; }
 
  private:
-  void frameRendered(const SemanticsUpdate* semantics);
+  void frameRendered(const SemanticsUpdate* semantics, std::string_view title);
 
   FakeClock clock_;
   std::unique_ptr<FrameLoop> loop_;
   int frames_ = 0;
+  std::string title_;
   SemanticsActionQueue semanticsRequests_;
   std::vector<SemanticsUpdate> semanticsUpdates_;
 };
