@@ -44,10 +44,17 @@ rm -f "$zip"
 touch -d "@$SOURCE_DATE_EPOCH" "$out/LICENSE.txt" "$notices"
 /usr/bin/python3 "$root/tools/windows/make_zip.py" "$zip" "$exe" "$out/LICENSE.txt" "$notices"
 
+# The licence page keeps a text file as UTF-16: given the notices in it, the installed copy is the
+# same bytes as the page's, which the solid compression stores once (30 kB less). Notepad reads
+# it by its byte-order mark.
+installed_notices=$out/NOTICES.txt
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$notices"; } >"$installed_notices"
+touch -d "@$SOURCE_DATE_EPOCH" "$installed_notices"
+
 setup=$out/brindel-demo-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
   -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
-  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" "${uninstaller_signing[@]}" \
+  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$installed_notices" "${uninstaller_signing[@]}" \
   "$root/tools/windows/installer.nsi" >&2
 "$sign" "$setup"
 echo "$zip"
