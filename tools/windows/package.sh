@@ -15,10 +15,6 @@ out=$(dirname "$built")
 sign=$root/tools/windows/sign.sh
 signing=$("$sign" --status)
 echo "$signing" >&2
-# A signed uninstaller is made whole when the installer is compiled and carried inside it, a
-# second copy of NSIS's stub (47 kB): only a signed installer pays for it.
-uninstaller_signing=()
-[[ $signing != signed:* ]] || uninstaller_signing=(-DSIGN_COMMAND="bash \"$sign\"")
 # What is shipped is a copy, signed, so that the build's own program stays as the linker left it.
 stage=$out/package
 rm -rf "$stage" && mkdir -p "$stage"
@@ -52,10 +48,23 @@ installed_notices=$out/NOTICES.txt
 touch -d "@$SOURCE_DATE_EPOCH" "$installed_notices"
 
 setup=$out/brindel-demo-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
-  -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
-  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$installed_notices" "${uninstaller_signing[@]}" \
-  "$root/tools/windows/installer.nsi" >&2
+installer=(-DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe"
+  -DICON="$root/assets/icons/brindel-demo.ico" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 ))
+  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$installed_notices")
+if [[ $signing == signed:* ]]; then
+  # The uninstaller signed, and what its signature changed kept for the installer that ships
+  # (tools/windows/installer.nsi); this first installer is of no further use.
+  signature=$out/uninstaller-signature
+  rm -rf "$signature"
+  makensis -V2 "${installer[@]}" -DOUTFILE="$out/uninstaller-signing.exe" \
+    -DSIGN_COMMAND="bash \"$root/tools/windows/sign-uninstaller.sh\" \"$signature\"" \
+    "$root/tools/windows/installer.nsi" >&2
+  rm "$out/uninstaller-signing.exe"
+  touch -d "@$SOURCE_DATE_EPOCH" "$signature"/*.bin
+  installer+=(-DUNINSTALLER_HEADER="$signature/header.bin"
+    -DUNINSTALLER_SIGNATURE="$signature/signature.bin")
+fi
+makensis -V2 "${installer[@]}" -DOUTFILE="$setup" "$root/tools/windows/installer.nsi" >&2
 "$sign" "$setup"
 echo "$zip"
 echo "$setup"
