@@ -85,6 +85,11 @@ grep -q "^signed: CN=Brindel throwaway signer" "$out/first.log" ||
   fail "the release did not say it was signed: $(tail -n 5 "$out/first.log")"
 setup=$(ls "$first"/*-setup.exe)
 verify "$setup" "the installer"
+# What the download may weigh, signed.
+setup_size=$(stat -c %s "$setup")
+[ "$setup_size" -le 1500000 ] ||
+  fail "the signed installer is $setup_size bytes, over its budget of 1500000"
+echo "the signed installer: $setup_size bytes"
 mkdir "$out/zip"
 /usr/bin/python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' \
   "$(ls "$first"/*-windows-x64.zip)" "$out/zip"

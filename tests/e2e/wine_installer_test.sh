@@ -175,6 +175,11 @@ new_sum=$(checksum "$dir/brindel-demo.exe")
 expect_installed "$dir" "$version" "$new_sum" "the update"
 [ "$version" != 0.0.1 ] || fail "the update recorded no new version"
 [ "$(find "$drive" -name brindel-demo.exe | wc -l)" = 1 ] || fail "the update left a second copy"
+# The installed notices are the zip's, in the UTF-16 that the licence page shows them in.
+(cd "$out" && cmake -E tar xf "$(realpath "$zip")" THIRD-PARTY-NOTICES.txt)
+[ -f "$dir/NOTICES.txt" ] || fail "the update installed no NOTICES.txt"
+iconv -f UTF-16 -t UTF-8 "$dir/NOTICES.txt" | cmp -s - "$out/THIRD-PARTY-NOTICES.txt" ||
+  fail "the installed NOTICES.txt is not the text of the zip's THIRD-PARTY-NOTICES.txt"
 install_expecting 4 "the downgrade" "$older"
 expect_installed "$dir" "$version" "$new_sum" "the downgrade"
 # Interactively the older installer asks first, and No, its default, keeps the newer version.

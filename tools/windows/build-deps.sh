@@ -119,6 +119,18 @@ log freetype
 src=$(fetch "${versions[3]}")
 # Likewise FreeType's (2.12.1), through DLL_EXPORT.
 sed -i "s/ft2_defines += \['-DDLL_EXPORT=1'\]//" "$src/meson.build"
+# The program opens only its own TrueType faces: FreeType's drivers for other formats, the
+# PostScript hinter and helpers they need, the SDF and SVG renderers and the .Z reader would sit
+# in it unused, since FT_Init_FreeType refers to every module ftmodule.h lists (about 190 kB).
+# Meson compiles the modules modules.cfg lists, but ftinit.c includes the source tree's
+# ftmodule.h, not the one Meson makes from that list: it is made here from the list too.
+for module in type1 cff cid pfr type42 winfonts pcf bdf pshinter svg sdf lzw psaux; do
+  grep -q "^[A-Z]*_MODULES += $module\$" "$src/modules.cfg" ||
+    { echo "FreeType's modules.cfg no longer lists $module" >&2; exit 1; }
+  sed -i "s/^\([A-Z]*_MODULES += $module\)\$/# \1/" "$src/modules.cfg"
+done
+quiet python3 "$src/builds/meson/parse_modules_cfg.py" --format=ftmodule.h "$src/modules.cfg" \
+  --output "$src/include/freetype/config/ftmodule.h"
 meson_build "$src" -Dzlib=disabled -Dpng=disabled -Dbrotli=disabled -Dbzip2=disabled \
   -Dharfbuzz=disabled -Dtests=disabled
 

@@ -12,8 +12,12 @@
 Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
-; The uninstaller exists only inside the installer: when signing, package.sh gives the command
-; that signs it there.
+; A signed installer writes a signed uninstaller. package.sh compiles the installer twice: first
+; with SIGN_COMMAND, which signs the uninstaller makensis makes and keeps what the signature
+; changed (tools/windows/sign-uninstaller.sh), then with UNINSTALLER_HEADER and
+; UNINSTALLER_SIGNATURE, those 2 kB, which SignUninstaller puts into the uninstaller the installer
+; writes, the same bytes as the one signed but for the header. Carrying the signed uninstaller
+; whole (!uninstfinalize alone) would cost a second copy of NSIS's stub, 47 kB.
 !ifdef SIGN_COMMAND
   !uninstfinalize '${SIGN_COMMAND} "%1"'
 !endif
@@ -166,6 +170,45 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro PROGRAM_FUNCTIONS ""
 !insertmacro PROGRAM_FUNCTIONS "un."
 
+!ifdef UNINSTALLER_SIGNATURE
+; Copies every byte of the file whose path is on the stack to the open file $0, from its
+; position on.
+Function CopyBytesToUninstaller
+  Exch $1
+  Push $2
+  Push $3
+  FileOpen $2 $1 r
+  ${Do}
+    ClearErrors
+    FileReadByte $2 $3
+    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+    FileWriteByte $0 $3
+  ${Loop}
+  FileClose $2
+  Pop $3
+  Pop $2
+  Pop $1
+FunctionEnd
+
+; Makes the uninstaller just written the signed one: the signed header over its own, the
+; signature after its end.
+Function SignUninstaller
+  Push $0
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\uninstaller-header.bin" "${UNINSTALLER_HEADER}"
+  File "/oname=$PLUGINSDIR\uninstaller-signature.bin" "${UNINSTALLER_SIGNATURE}"
+  FileOpen $0 "$INSTDIR\uninstall.exe" a
+  FileSeek $0 0 SET
+  Push "$PLUGINSDIR\uninstaller-header.bin"
+  Call CopyBytesToUninstaller
+  FileSeek $0 0 END
+  Push "$PLUGINSDIR\uninstaller-signature.bin"
+  Call CopyBytesToUninstaller
+  FileClose $0
+  Pop $0
+FunctionEnd
+!endif
+
 ; A newer installed version is replaced only when the user says so; silently, never.
 Function RefuseSilentDowngrade
   ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "DisplayVersion"
@@ -220,6 +263,9 @@ Section "Install"
     File "/oname=NOTICES.txt" "${NOTICES}"
   !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  !ifdef UNINSTALLER_SIGNATURE
+    Call SignUninstaller
+  !endif
   CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${PROGRAM}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

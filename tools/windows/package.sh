@@ -15,10 +15,6 @@ out=$(dirname "$built")
 sign=$root/tools/windows/sign.sh
 signing=$("$sign" --status)
 echo "$signing" >&2
-# A signed uninstaller is made whole when the installer is compiled and carried inside it, a
-# second copy of NSIS's stub (47 kB): only a signed installer pays for it.
-uninstaller_signing=()
-[[ $signing != signed:* ]] || uninstaller_signing=(-DSIGN_COMMAND="bash \"$sign\"")
 # What is shipped is a copy, signed, so that the build's own program stays as the linker left it.
 stage=$out/package
 rm -rf "$stage" && mkdir -p "$stage"
@@ -44,11 +40,31 @@ rm -f "$zip"
 touch -d "@$SOURCE_DATE_EPOCH" "$out/LICENSE.txt" "$notices"
 /usr/bin/python3 "$root/tools/windows/make_zip.py" "$zip" "$exe" "$out/LICENSE.txt" "$notices"
 
+# The licence page keeps a text file as UTF-16: given the notices in it, the installed copy is the
+# same bytes as the page's, which the solid compression stores once (30 kB less). Notepad reads
+# it by its byte-order mark.
+installed_notices=$out/NOTICES.txt
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$notices"; } >"$installed_notices"
+touch -d "@$SOURCE_DATE_EPOCH" "$installed_notices"
+
 setup=$out/brindel-demo-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe" -DICON="$root/assets/icons/brindel-demo.ico" \
-  -DOUTFILE="$setup" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 )) \
-  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$notices" "${uninstaller_signing[@]}" \
-  "$root/tools/windows/installer.nsi" >&2
+installer=(-DVERSION="$version" -DVERSION4="$numbers" -DEXE="$exe"
+  -DICON="$root/assets/icons/brindel-demo.ico" -DSIZE_KB=$(( ($(stat -c %s "$exe") + 1023) / 1024 ))
+  -DLICENSE="$out/LICENSE.txt" -DNOTICES="$installed_notices")
+if [[ $signing == signed:* ]]; then
+  # The uninstaller signed, and what its signature changed kept for the installer that ships
+  # (tools/windows/installer.nsi); this first installer is of no further use.
+  signature=$out/uninstaller-signature
+  rm -rf "$signature"
+  makensis -V2 "${installer[@]}" -DOUTFILE="$out/uninstaller-signing.exe" \
+    -DSIGN_COMMAND="bash \"$root/tools/windows/sign-uninstaller.sh\" \"$signature\"" \
+    "$root/tools/windows/installer.nsi" >&2
+  rm "$out/uninstaller-signing.exe"
+  touch -d "@$SOURCE_DATE_EPOCH" "$signature"/*.bin
+  installer+=(-DUNINSTALLER_HEADER="$signature/header.bin"
+    -DUNINSTALLER_SIGNATURE="$signature/signature.bin")
+fi
+makensis -V2 "${installer[@]}" -DOUTFILE="$setup" "$root/tools/windows/installer.nsi" >&2
 "$sign" "$setup"
 echo "$zip"
 echo "$setup"

@@ -21,6 +21,11 @@ budget=3500000
 [ "$(stat -c %s "$exe")" -le "$budget" ] ||
   { echo "FAIL: brindel-demo.exe is over its budget of $budget bytes" >&2; exit 1; }
 
+# The program's own terminate handler stands in for libstdc++'s, which would bring the C++
+# demangler (app/terminate_handler.cpp).
+! grep -q 'libstdc++\.a(cp-demangle\.o)' "$(dirname "$exe")/brindel-demo.map" ||
+  { echo "FAIL: the link took libstdc++'s demangler" >&2; exit 1; }
+
 # The resources (app/brindel-demo.rc.in): the icon in every size as the first icon group, the
 # version block and the manifest.
 resources=$root/build/tests/output/windows-resources
@@ -96,6 +101,10 @@ bash "$root/tests/e2e/wine_uia_test.sh" "$exe" "$client" "$provider_check" "$rec
 # the same script to update and to refuse: version 0.0.1, its program file told apart by a byte
 # past its end, which Windows never loads.
 packages=$("$root/tools/windows/package.sh")
+setup_size=$(stat -c %s "$(tail -n 1 <<<"$packages")")
+[ "$setup_size" -le 1500000 ] ||
+  { echo "FAIL: the installer is $setup_size bytes, over its budget of 1500000" >&2; exit 1; }
+echo "the installer: $setup_size bytes"
 older=$(dirname "$exe")/older-release
 mkdir -p "$older"
 cp "$exe" "$older/brindel-demo.exe"
