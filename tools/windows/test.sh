@@ -22,7 +22,7 @@ budget=3500000
   { echo "FAIL: brindel-demo.exe is over its budget of $budget bytes" >&2; exit 1; }
 
 # The program's own terminate handler stands in for libstdc++'s, which would bring the C++
-# demangler (app/terminate_handler.cpp).
+# demangler (toolkit/host/win32/process.cpp).
 ! grep -q 'libstdc++\.a(cp-demangle\.o)' "$(dirname "$exe")/brindel-demo.map" ||
   { echo "FAIL: the link took libstdc++'s demangler" >&2; exit 1; }
 
