@@ -5,30 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <app_under_test.hpp>
+#include <semantics_fixture.hpp>
 #include <set>
 
 namespace brindel::uia {
 namespace {
 
+using testing::applicationWithSemantics;
 using testing::buttonCentre;
 using testing::HeadlessHost;
+using testing::nodeNamed;
 using testing::startApplication;
-
-std::unique_ptr<HeadlessHost> applicationWithSemantics(double devicePixelRatio = 1) {
-  auto host = startApplication({800, 600}, devicePixelRatio);
-  host->enableSemantics();
-  host->pump();
-  host->takeSemanticsUpdates();
-  return host;
-}
-
-const SemanticsNode& nodeNamed(const SemanticsTree& tree, const std::string& name) {
-  for (const auto& node : tree.nodes())
-    if (node->name == name) return *node;
-  ADD_FAILURE() << "no node named '" << name << "'";
-  return *tree.nodes().front();
-}
 
 PropertyValue number(int n) { return {.kind = PropertyValue::Kind::number, .number = n}; }
 PropertyValue truth(bool b) { return {.kind = PropertyValue::Kind::truth, .truth = b}; }
