@@ -132,6 +132,9 @@ def main():
              "object:state-changed:showing"]
     for kind in kinds:
         pyatspi.Registry.registerEventListener(heard, kind)
+    # The registry tells the program of new listeners on the bus, in its own time; a change made
+    # before the program has heard is rightly told to nobody who listens for announcements.
+    pump_until(lambda: False, 1.0)
 
     if not action.doAction(0):
         fail("the button's action was refused")
