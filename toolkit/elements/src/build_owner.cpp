@@ -36,6 +36,12 @@ const std::string& BuildOwner::title() const {
   return untitled;
 }
 
+void BuildOwner::updateRoot(DescriptionPtr next) {
+  building_ = true;
+  root_->update(std::move(next));
+  building_ = false;
+}
+
 void BuildOwner::scheduleBuild(Element& element) { dirty_.push_back(&element); }
 
 void BuildOwner::forget(Element& element) { std::erase(dirty_, &element); }

@@ -88,6 +88,8 @@ class BoxElement final : public Element {
     updateChildren(children_, boxDescription().children());
     childBoxChanged();
   }
+  // A value the description read through the context changed.
+  void performRebuild() override { boxDescription().updateBox(*box_, *this); }
   void onUnmount() override {
     // Children were unmounted first; their boxes are gone with them from here on.
     box_->setChildren({});

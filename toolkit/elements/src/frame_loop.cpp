@@ -49,19 +49,33 @@ bool flashRepaintsWanted() {
   return flash != nullptr && std::string(flash) == "1";
 }
 
+DescriptionPtr withPreferences(const std::shared_ptr<const DesktopPreferences>& preferences,
+                               const DescriptionPtr& application) {
+  return provide(preferences, application);
+}
+
 }  // namespace
 
 FrameLoop::FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
                      Size logicalSize, double devicePixelRatio,
-                     std::shared_ptr<DrawingCache> drawing, PixelStorage* frameStorage)
+                     std::shared_ptr<DrawingCache> drawing, PixelStorage* frameStorage,
+                     DesktopPreferences preferences)
     : clock_(clock),
+      application_(std::move(root)),
+      preferences_(std::make_shared<const DesktopPreferences>(std::move(preferences))),
       drawingCache_(std::move(drawing)),
       frameStorage_(frameStorage),
       logicalSize_(saneSize(logicalSize)),
       devicePixelRatio_(saneRatio(devicePixelRatio)),
       image_(frameImage(pixelsFor(logicalSize_, devicePixelRatio_), frameStorage_)),
       flashRepaints_(flashRepaintsWanted()),
-      builds_(std::move(root), std::move(text), clock) {}
+      builds_(withPreferences(preferences_, application_), std::move(text), clock) {}
+
+void FrameLoop::setPreferences(const DesktopPreferences& preferences) {
+  if (preferences == *preferences_) return;
+  preferences_ = std::make_shared<const DesktopPreferences>(preferences);
+  builds_.updateRoot(withPreferences(preferences_, application_));
+}
 
 void FrameLoop::resize(Size logicalSize, double devicePixelRatio) {
   // Hosts pass on what the platform reports; nonsense becomes the nearest sensible value.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <brindel/desktop_preferences.hpp>
 #include <brindel/frame_loop.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,35 @@ class ScaleSource {
   // From now on each new scale is told to `rescaled`, for as long as `wait` and this live;
   // changes that come some other way (a window hook) need nothing here.
   virtual void watchWith(EventWait& wait, std::function<void(double)> rescaled) = 0;
+};
+
+// What one of the places a desktop keeps its settings in says of the user's preferences; what it
+// does not say is left unset.
+struct PreferenceReading {
+  std::optional<bool> reduceMotion;
+  std::optional<double> textScale;
+  std::optional<bool> highContrast;
+  std::optional<SystemColors> systemColors;
+  std::optional<bool> prefersDark;
+  std::optional<Milliseconds> hoverDelay;
+  std::optional<Milliseconds> longPressDelay;
+  std::optional<Milliseconds> doubleClickTime;
+  friend bool operator==(const PreferenceReading&, const PreferenceReading&) = default;
+};
+
+// The preferences `readings` give together: the first that says a thing decides it, and the
+// defaults decide what none says.
+DesktopPreferences preferencesFrom(std::span<const PreferenceReading> readings);
+
+// One place the desktop's preferences are read from, kept up to date without polling.
+class PreferenceSource {
+ public:
+  virtual ~PreferenceSource() = default;
+  // What it says now; at first perhaps nothing, for a source that answers later.
+  virtual PreferenceReading reading() const = 0;
+  // From now on `changed` is called on the UI thread after each change of the reading, for as
+  // long as `wait` and this live.
+  virtual void watchWith(EventWait& wait, std::function<void()> changed) = 0;
 };
 
 // The platform's own part of the window, beyond what SDL does with it.
@@ -75,6 +106,8 @@ struct Platform {
                                        std::span<const SDL_SystemCursor> ids) = nullptr;
   std::unique_ptr<ScreenReaderBridge> (*screenReaders)(FrameLoop& loop, Window& window,
                                                        EventWait& wait) = nullptr;
+  // Where the desktop's preferences are read, the one that decides first; empty: the defaults.
+  std::vector<std::unique_ptr<PreferenceSource>> (*preferences)() = nullptr;
 };
 
 // The row for the driver SDL started; a driver the table does not know gets SDL's own ways.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "sdl/display_problem.hpp"
 #include "sdl/platform.hpp"
@@ -131,6 +132,8 @@ class HostLoop {
       followWindow();
     }
     if (std::holds_alternative<Exposed>(input)) loop_.exposed();
+    if (const auto* changed = std::get_if<PreferencesChanged>(&input))
+      loop_.setPreferences(changed->preferences);
     return true;
   }
 
@@ -154,6 +157,15 @@ class HostLoop {
   bool ended_ = false;
 };
 
+using PreferenceSources = std::vector<std::unique_ptr<PreferenceSource>>;
+
+DesktopPreferences preferencesOf(const PreferenceSources& sources) {
+  std::vector<PreferenceReading> readings;
+  readings.reserve(sources.size());
+  for (const auto& source : sources) readings.push_back(source->reading());
+  return preferencesFrom(readings);
+}
+
 }  // namespace
 
 void start(DescriptionPtr root) {
@@ -167,14 +179,21 @@ void start(DescriptionPtr root) {
     const Platform& platform = currentPlatform();
     // Made before the window, which opens in its scale, and the wait, which may watch it.
     std::unique_ptr<ScaleSource> scale = platform.scale != nullptr ? platform.scale() : nullptr;
+    const PreferenceSources preferences =
+        platform.preferences != nullptr ? platform.preferences() : PreferenceSources{};
     Window window(platform, scale != nullptr ? scale->scale() : 1.0);
     SdlClock clock;
     FrameLoop loop(std::move(root), std::move(text), clock, window.logicalSize(),
                    window.devicePixelRatio(), std::make_shared<DrawingCache>(),
-                   window.frameStorage());
+                   window.frameStorage(), preferencesOf(preferences));
     std::unique_ptr<EventWait> wait = makeWait(platform, window.native());
     HostLoop host(loop, window, *wait, platform);
     if (scale != nullptr) scale->watchWith(*wait, [&host](double s) { host.post(Rescaled{s}); });
+    for (const auto& source : preferences) {
+      source->watchWith(*wait, [&host, &preferences] {
+        host.post(PreferencesChanged{preferencesOf(preferences)});
+      });
+    }
     quitSignals.listenInLoop();
     host.run();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <brindel/desktop_preferences.hpp>
 #include <brindel/input.hpp>
 #include <variant>
 
@@ -30,9 +31,15 @@ struct Rescaled {
   friend bool operator==(Rescaled, Rescaled) = default;
 };
 
+// What the desktop's preferences are from now on: posted by their sources, never translated.
+struct PreferencesChanged {
+  DesktopPreferences preferences;
+  friend bool operator==(const PreferencesChanged&, const PreferencesChanged&) = default;
+};
+
 // One platform event in the toolkit's terms; monostate for the events the toolkit has no use for.
-using Input =
-    std::variant<std::monostate, PointerEvent, KeyEvent, Quit, Resized, Exposed, Rescaled>;
+using Input = std::variant<std::monostate, PointerEvent, KeyEvent, Quit, Resized, Exposed, Rescaled,
+                           PreferencesChanged>;
 
 // Translates without side effects: `platformScale` is how many of the event's coordinates make
 // one logical pixel.

@@ -22,6 +22,9 @@ class BuildOwner {
   BuildOwner& operator=(const BuildOwner&) = delete;
 
   Element& root() const { return *root_; }
+  // Gives the root a new description of the same type; what that changes builds before the next
+  // frame.
+  void updateRoot(DescriptionPtr next);
   // Whether anything changed since the last build.
   bool hasDirty() const { return !dirty_.empty(); }
   void buildDirty();

@@ -3,6 +3,7 @@
 #include <brindel/box.hpp>
 #include <brindel/build_owner.hpp>
 #include <brindel/canvas.hpp>
+#include <brindel/desktop_preferences.hpp>
 #include <brindel/image.hpp>
 #include <brindel/input.hpp>
 #include <brindel/pixel_storage.hpp>
@@ -52,7 +53,7 @@ class FrameLoop {
   FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, const Clock& clock,
             Size logicalSize, double devicePixelRatio,
             std::shared_ptr<DrawingCache> drawing = std::make_shared<DrawingCache>(),
-            PixelStorage* frameStorage = nullptr);
+            PixelStorage* frameStorage = nullptr, DesktopPreferences preferences = {});
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
 
@@ -65,6 +66,9 @@ class FrameLoop {
   void dispatch(const SemanticsActionRequest& request);
   // The platform lost the window's pixels: the next frame covers all of it.
   void exposed() { exposed_ = true; }
+  // The desktop's preferences changed: what reads them builds again for the next frame.
+  void setPreferences(const DesktopPreferences& preferences);
+  const DesktopPreferences& preferences() const { return *preferences_; }
 
   // 1. How long the host may sleep: zero when a frame is due now, until the next animation
   // frame or timer, or (nullopt) until input arrives.
@@ -111,6 +115,9 @@ class FrameLoop {
   void noteFocusMoves(const Box* focusedBefore);
 
   const Clock& clock_;
+  // The application's root, beneath the preferences the loop provides over it.
+  DescriptionPtr application_;
+  std::shared_ptr<const DesktopPreferences> preferences_;
   // Declared before the tree, which they point into, so that they outlive it.
   PointerRouter pointers_;
   FocusRouter focus_;

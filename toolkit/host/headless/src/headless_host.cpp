@@ -78,6 +78,11 @@ void HeadlessHost::resize(Size size, double devicePixelRatio) {
   pump();
 }
 
+void HeadlessHost::setPreferences(const DesktopPreferences& preferences) {
+  loop_->setPreferences(preferences);
+  pump();
+}
+
 void HeadlessHost::pointer(PointerEvent::Phase phase, Offset at, PointerEvent::Kind kind,
                            PointerEvent::Button button) {
   loop_->dispatch({phase, at, kind, button});

@@ -43,6 +43,8 @@ class HeadlessHost {
   // animates, as the window's loop does; a negative step jumps back at once.
   void advance(Milliseconds by);
   void resize(Size size, double devicePixelRatio);
+  // The desktop's preferences changed, as a platform reports it.
+  void setPreferences(const DesktopPreferences& preferences);
 
   // Input, each followed by a pump, as if the host's loop ran once.
   void pointer(PointerEvent::Phase phase, Offset at,
