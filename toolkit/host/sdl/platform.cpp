@@ -15,6 +15,9 @@
 #ifdef BRINDEL_WIN32
 #include "win32/win32_platform.hpp"
 #endif
+#if defined(BRINDEL_X11) || defined(BRINDEL_WAYLAND)
+#include "portal/portal_platform.hpp"
+#endif
 
 namespace brindel::sdl {
 
@@ -29,7 +32,8 @@ const std::array platforms{
              .scale = x11DesktopScale,
              .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
              .showableCursors = nullptr,  // SDL finds every cursor it makes
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = linuxPreferenceSources},
 #endif
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
@@ -39,7 +43,8 @@ const std::array platforms{
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
              .windowHook = nullptr,
              .showableCursors = waylandThemeHasCursors,
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = linuxPreferenceSources},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
