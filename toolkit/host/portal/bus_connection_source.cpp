@@ -30,8 +30,8 @@ BusConnectionSource::BusConnectionSource(DBusConnection* connection) : connectio
   // Both fail only where memory runs out; the connection is then serviced as far as it got.
   (void)dbus_connection_set_watch_functions(connection_, addWatch, removeWatch, toggleWatch, this,
                                             nullptr);
-  (void)dbus_connection_set_timeout_functions(connection_, addTimeout, removeTimeout,
-                                              toggleTimeout, this, nullptr);
+  (void)dbus_connection_set_timeout_functions(connection_, addTimeout, removeTimeout, toggleTimeout,
+                                              this, nullptr);
 }
 
 BusConnectionSource::~BusConnectionSource() {
@@ -125,9 +125,8 @@ void BusConnectionSource::handleDueTimeouts() {
     armed.due = now + std::chrono::milliseconds(dbus_timeout_get_interval(armed.timeout));
   }
   for (DBusTimeout* timeout : due) {
-    if (std::ranges::any_of(timeouts_, [timeout](const ArmedTimeout& armed) {
-          return armed.timeout == timeout;
-        }))
+    if (std::ranges::any_of(
+            timeouts_, [timeout](const ArmedTimeout& armed) { return armed.timeout == timeout; }))
       (void)dbus_timeout_handle(timeout);
   }
 }

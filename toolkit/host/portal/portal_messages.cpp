@@ -23,19 +23,29 @@ std::optional<SettingValue> valueAt(DBusMessageIter& iter, int nesting = 0) {
   DBusBasicValue value{};
   dbus_message_iter_get_basic(&iter, &value);
   switch (type) {
-    case DBUS_TYPE_BOOLEAN: return SettingValue{value.bool_val != 0};
-    case DBUS_TYPE_BYTE: return SettingValue{std::int64_t{value.byt}};
-    case DBUS_TYPE_INT16: return SettingValue{std::int64_t{value.i16}};
-    case DBUS_TYPE_UINT16: return SettingValue{std::int64_t{value.u16}};
-    case DBUS_TYPE_INT32: return SettingValue{std::int64_t{value.i32}};
-    case DBUS_TYPE_UINT32: return SettingValue{std::int64_t{value.u32}};
-    case DBUS_TYPE_INT64: return SettingValue{std::int64_t{value.i64}};
+    case DBUS_TYPE_BOOLEAN:
+      return SettingValue{value.bool_val != 0};
+    case DBUS_TYPE_BYTE:
+      return SettingValue{std::int64_t{value.byt}};
+    case DBUS_TYPE_INT16:
+      return SettingValue{std::int64_t{value.i16}};
+    case DBUS_TYPE_UINT16:
+      return SettingValue{std::int64_t{value.u16}};
+    case DBUS_TYPE_INT32:
+      return SettingValue{std::int64_t{value.i32}};
+    case DBUS_TYPE_UINT32:
+      return SettingValue{std::int64_t{value.u32}};
+    case DBUS_TYPE_INT64:
+      return SettingValue{std::int64_t{value.i64}};
     case DBUS_TYPE_UINT64:
       if (value.u64 > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
       return SettingValue{static_cast<std::int64_t>(value.u64)};
-    case DBUS_TYPE_DOUBLE: return SettingValue{value.dbl};
-    case DBUS_TYPE_STRING: return SettingValue{std::string(value.str)};
-    default: return std::nullopt;
+    case DBUS_TYPE_DOUBLE:
+      return SettingValue{value.dbl};
+    case DBUS_TYPE_STRING:
+      return SettingValue{std::string(value.str)};
+    default:
+      return std::nullopt;
   }
 }
 

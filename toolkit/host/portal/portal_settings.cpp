@@ -54,11 +54,11 @@ std::optional<bool> highContrast(const PortalSettings& settings) {
 
 std::optional<bool> prefersDark(const PortalSettings& settings) {
   // org.freedesktop.appearance: 1 prefers dark, 2 prefers light, anything else no preference.
-  const std::optional<std::int64_t> scheme = valueAt<std::int64_t>(settings, appearance,
-                                                                   "color-scheme");
+  const std::optional<std::int64_t> scheme =
+      valueAt<std::int64_t>(settings, appearance, "color-scheme");
   if (scheme == 1 || scheme == 2) return scheme == 1;
-  const std::optional<std::string> gnome = valueAt<std::string>(settings, interface,
-                                                                "color-scheme");
+  const std::optional<std::string> gnome =
+      valueAt<std::string>(settings, interface, "color-scheme");
   if (gnome == "prefer-dark" || gnome == "prefer-light") return gnome == "prefer-dark";
   return std::nullopt;
 }

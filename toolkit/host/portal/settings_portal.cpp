@@ -47,8 +47,8 @@ DBusConnection* openSessionBus() {
 // Every message is queued, to be written once the connection is authenticated; false only where
 // memory runs out.
 bool sayHello(DBusConnection* connection) {
-  DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                    DBUS_INTERFACE_DBUS, "Hello");
+  DBusMessage* hello =
+      dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
   if (hello == nullptr) return false;
   const bool sent = dbus_connection_send(connection, hello, nullptr);
   dbus_message_unref(hello);
@@ -103,8 +103,8 @@ class SettingsPortal final : public PreferenceSource {
     dbus_bus_add_match(connection_, changeRule, nullptr);
     DBusMessage* call = readAllCall();
     if (call == nullptr) return false;
-    const bool sent = dbus_connection_send_with_reply(connection_, call, &pending_,
-                                                      DBUS_TIMEOUT_USE_DEFAULT);
+    const bool sent =
+        dbus_connection_send_with_reply(connection_, call, &pending_, DBUS_TIMEOUT_USE_DEFAULT);
     dbus_message_unref(call);
     // A connection already closed leaves no pending call.
     if (!sent || pending_ == nullptr) return false;
