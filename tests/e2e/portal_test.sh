@@ -9,10 +9,11 @@
 #                 window shows;
 #   portal stopped  the portal takes the call and never answers (SIGSTOP): the window shows and
 #                 the program ends in good order all the same.
-# The bus that never answers at all is hang_test.sh's (window_hang_bus).
-#   portal_test.sh BRINDEL_DEMO PREFERENCES_PROBE OUTPUT_DIR
+# The bus that never answers at all is hang_test.sh's (window_hang_bus). With DRIVER wayland
+# (beside a weston, with_weston.sh) the preferences are read and followed on SDL's Wayland driver.
+#   portal_test.sh BRINDEL_DEMO PREFERENCES_PROBE OUTPUT_DIR [DRIVER]
 set -euo pipefail
-demo=$1 probe=$2 out=$3
+demo=$1 probe=$2 out=$3 driver=${4:-x11}
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -29,6 +30,8 @@ end_peers() {
   for bus in "${buses[@]}"; do kill "$bus" 2>/dev/null || true; done
 }
 
+# The compositor's socket stays where it is when the runtime folder changes below.
+[ "$driver" != wayland ] || export WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
 # A home, settings and runtime folder of the test's own, so that dconf writes nowhere else.
 export HOME="$out/home" XDG_CONFIG_HOME="$out/config" XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
@@ -49,8 +52,18 @@ milliseconds_since() { echo $(((${EPOCHREALTIME/./} - $1) / 1000)); }
 
 # Starts the preferences probe, its lines in $out/probe.log.
 start_probe() {
-  "$probe" >"$out/probe.log" 2>"$out/probe.err" &
+  SDL_VIDEODRIVER=$driver "$probe" >"$out/probe.log" 2>"$out/probe.err" &
   prober=$!
+  for _ in $(seq 300); do
+    [ "$(wc -l <"$out/probe.log")" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(head -n 1 "$out/probe.log")" = "driver: $driver" ] ||
+    fail "the probe did not start on $driver: $(cat "$out/probe.log" "$out/probe.err")"
+  # Read before the first sleep: whatever the portal says comes later, as a change.
+  [ "$(sed -n 2p "$out/probe.log")" = "start: $defaults" ] ||
+    fail "the first reading was not empty: $(cat "$out/probe.log")"
+  echo "at start, before any answer: $defaults"
 }
 
 # Waits up to 30 s for the probe's last line to be PREFERENCES (the portal is started on demand).
@@ -103,8 +116,11 @@ start_program() {
   echo "$1: the window showed after $(milliseconds_since "$start") ms"
 }
 
+# SDL's Wayland driver has libdecor say that it found no plugin for window decorations.
 expect_nothing_said() {
-  [ ! -s "$2" ] || fail "$1: stderr says: $(cat "$2")"
+  local said
+  said=$(grep -v -e "^Couldn't open plugin directory" -e '^No plugins found' "$2" || true)
+  [ -z "$said" ] || fail "$1: stderr says: $said"
 }
 
 defaults="reduceMotion=0 textScale=1 highContrast=0 prefersDark=0 doubleClick=400"
@@ -113,7 +129,6 @@ portal_case() {
   start_bus /usr/share/dbus-1/session.conf
   dconf write /org/gnome/desktop/interface/text-scaling-factor 1.5
   start_probe
-  expect_preferences "before the portal answers" "$defaults"
   expect_preferences "text scaled before the start" \
     "reduceMotion=0 textScale=1.5 highContrast=0 prefersDark=0 doubleClick=400"
   dconf write /org/gnome/desktop/interface/enable-animations false
@@ -130,6 +145,7 @@ portal_case() {
     "reduceMotion=1 textScale=1 highContrast=1 prefersDark=1 doubleClick=400"
   stop_probe
   expect_nothing_said "the probe beside a portal" "$out/probe.err"
+  [ "$driver" = x11 ] || return 0
 
   start_program "beside a portal"
   expect_idle "beside a portal"
@@ -146,7 +162,6 @@ no_portal_case() {
     >"$out/monitor.log" 2>&1 &
   monitor=$!
   start_probe
-  expect_preferences "no portal, at start" "$defaults"
   for _ in $(seq 300); do
     grep -q ServiceUnknown "$out/monitor.log" && break
     sleep 0.1
@@ -156,7 +171,7 @@ no_portal_case() {
   # The refusal is on the probe's connection by now, and the probe reads it in the turn that ends
   # it.
   stop_probe
-  [ "$(cat "$out/probe.log")" = "start: $defaults" ] ||
+  [ "$(tail -n +2 "$out/probe.log")" = "start: $defaults" ] ||
     fail "no portal: the reading changed: $(cat "$out/probe.log")"
   echo "no portal, once the bus refused the call: $defaults"
   expect_nothing_said "the probe without a portal" "$out/probe.err"
@@ -183,6 +198,8 @@ portal_stopped_case() {
 }
 
 portal_case
-no_portal_case
-portal_stopped_case
+if [ "$driver" = x11 ]; then
+  no_portal_case
+  portal_stopped_case
+fi
 echo "1 passed, 0 failed"

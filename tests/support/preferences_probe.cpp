@@ -1,6 +1,7 @@
-// Prints the desktop's preferences as the program's platform row reads them, on a hidden X11
-// window and the host's own wait: a line at start and one after each change the sources report,
-// until SIGTERM or SIGINT. For the portal's end-to-end test (tests/e2e/portal_test.sh).
+// Prints the desktop's preferences as the program's platform row reads them, on a hidden window
+// and the host's own wait (X11 unless SDL_VIDEODRIVER names another driver): the driver, then a
+// line at start and one after each change the sources report, until SIGTERM or SIGINT. For the
+// portal's end-to-end test (tests/e2e/portal_test.sh).
 #include <cstdio>
 #include <vector>
 
@@ -46,6 +47,7 @@ int main() {
     std::unique_ptr<EventWait> wait = makeWait(platform, window);
     bool changed = false;
     for (const auto& source : sources) source->watchWith(*wait, [&changed] { changed = true; });
+    std::printf("driver: %s\n", SDL_GetCurrentVideoDriver());
     print("start", sources);
     quitSignals.listenInLoop();
     while (!QuitSignals::received()) {
