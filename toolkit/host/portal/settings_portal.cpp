@@ -33,10 +33,10 @@ bool isPreferenceNamespace(const std::string& space) {
 }
 
 // A private connection, so that SDL's shared one is left as SDL keeps it; nullptr where there is
-// no bus to connect to.
+// no bus to connect to, or none the start could probe.
 DBusConnection* openSessionBus() {
   const std::optional<std::string> address = sessionBusAddress();
-  if (!address) return nullptr;
+  if (!address || !namesOnlyLocalSockets(*address)) return nullptr;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* connection = dbus_connection_open_private(address->c_str(), &error);
