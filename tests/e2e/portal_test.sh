@@ -3,17 +3,20 @@
 # back end and dconf, on a session bus of the test's own under Xvfb.
 #   portal        preferences written before the start are read once the portal answers (the
 #                 first reading says nothing, as the first frame does not wait), and each change
-#                 made while the program runs is followed; the program's window shows, sleeps
-#                 without waking once the preferences are in, and ends in good order on SIGTERM;
+#                 made while the program runs is followed; the program's window, 800x600 with
+#                 GNOME's text scaled 1.5 before the start, shows what the headless host draws
+#                 with text 1.5 times its size, and the text at its size once the scale is set
+#                 back; it sleeps without waking once the preferences are in, and ends in good
+#                 order on SIGTERM;
 #   no portal     a bus on which no portal can be started: nothing changes, nothing is said, the
 #                 window shows;
 #   portal stopped  the portal takes the call and never answers (SIGSTOP): the window shows and
 #                 the program ends in good order all the same.
 # The bus that never answers at all is hang_test.sh's (window_hang_bus). With DRIVER wayland
 # (beside a weston, with_weston.sh) the preferences are read and followed on SDL's Wayland driver.
-#   portal_test.sh BRINDEL_DEMO PREFERENCES_PROBE OUTPUT_DIR [DRIVER]
+#   portal_test.sh BRINDEL_DEMO PREFERENCES_PROBE RENDER_TOOL OUTPUT_DIR [DRIVER]
 set -euo pipefail
-demo=$1 probe=$2 out=$3 driver=${4:-x11}
+demo=$1 probe=$2 render=$3 out=$4 driver=${5:-x11}
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -91,20 +94,21 @@ stop_probe() {
 # The program's voluntary context switches, all its threads together.
 wake_ups() { cat "/proc/$app/task/"*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'; }
 
-# Waits up to 30 s for a second in which the program does not wake (it has read what came at
-# start), then expects 3 s more of the same.
+# Expects the program to sleep 3 s without waking once what came at start is done (the screen
+# reader bridge's first answers, the portal's): 3 s windows are watched until one is quiet, for
+# 30 s at most, so that a program that wakes even once every 3 s fails.
 expect_idle() {
-  local before quiet=""
-  for _ in $(seq 30); do
+  local before woken
+  for _ in $(seq 10); do
     before=$(wake_ups)
-    sleep 1
-    [ "$(wake_ups)" = "$before" ] && quiet=1 && break
+    sleep 3
+    woken=$(($(wake_ups) - before))
+    [ "$woken" = 0 ] && {
+      echo "$1: no wake-up in 3 s of idle"
+      return 0
+    }
   done
-  [ -n "$quiet" ] || fail "$1: the program never slept a whole second"
-  before=$(wake_ups)
-  sleep 3
-  [ "$(wake_ups)" = "$before" ] || fail "$1: woke $(($(wake_ups) - before)) times in 3 s of idle"
-  echo "$1: no wake-up in 3 s of idle"
+  fail "$1: woke $woken times in each 3 s of idle"
 }
 
 # Starts the program and waits for its window, printing how long it took.
@@ -147,7 +151,21 @@ portal_case() {
   expect_nothing_said "the probe beside a portal" "$out/probe.err"
   [ "$driver" = x11 ] || return 0
 
+  dconf reset -f /org/gnome/desktop/
+  dconf write /org/gnome/desktop/interface/text-scaling-factor 1.5
   start_program "beside a portal"
+  # Where the headless rendering has the pointer, away from the button.
+  xdotool mousemove --window "$window" 10 300
+  expect_window_shows "$render" "$out" text-scaled 800 600 1 0 text-scale=1.5
+  dconf write /org/gnome/desktop/interface/text-scaling-factor 1.0
+  expect_window_shows "$render" "$out" text-back 800 600 1 0
+  local scaled back
+  scaled=$(python3 "$here/text_width.py" "$out/window_text-scaled.png")
+  back=$(python3 "$here/text_width.py" "$out/window_text-back.png")
+  # Glyphs are placed on whole pixels, so the line is 1.5 times as wide within a few pixels.
+  [ $((100 * scaled / back)) -ge 145 ] && [ $((100 * scaled / back)) -le 155 ] ||
+    fail "the label is $scaled px wide with text scaled 1.5 and $back px without"
+  echo "the label is $scaled px wide with text scaled 1.5, $back px without, in an 800x600 window"
   expect_idle "beside a portal"
   end_within_a_second TERM "beside a portal" "$out/app.log" orderly
   expect_nothing_said "beside a portal" "$out/app.log"
