@@ -40,6 +40,8 @@ export HOME="$out/home" XDG_CONFIG_HOME="$out/config" XDG_RUNTIME_DIR="$out/runt
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export GSETTINGS_BACKEND=dconf
+# Under the sanitizers, LeakSanitizer's list of the suppressions it used is no word of the program's.
+[ -z "${LSAN_OPTIONS:-}" ] || export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
 
 # Starts a session bus with the daemon's configuration CONFIG and makes it the session's.
 #   start_bus CONFIG
