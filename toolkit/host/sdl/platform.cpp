@@ -29,7 +29,8 @@ const std::array platforms{
              .scale = x11DesktopScale,
              .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
              .showableCursors = nullptr,  // SDL finds every cursor it makes
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = x11PreferenceSources},
 #endif
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "x11/x11_platform.hpp"
+#include "x11/x11_xsettings_reading.hpp"
+#include "x11/x11_xsettings_watch.hpp"
 
 namespace brindel::sdl {
 
@@ -48,15 +51,17 @@ double dpiIn(const std::string& resources) {
   return std::isfinite(dpi) && dpi >= 24 && dpi <= 960 ? dpi : standardDpi;
 }
 
-// It watches the resources on a connection of its own, so that SDL's choice of events on the
-// root window stays SDL's.
+// The window's scale is the XSETTINGS manager's Gdk/WindowScalingFactor where it gives one
+// (GNOME's desktops): Xft.dpi then multiplies that by the text's own scale, which the preferences
+// carry (x11_desktop_settings.cpp). Elsewhere it is Xft.dpi. It watches both on a connection of
+// its own, so that SDL's choice of events on the root window stays SDL's.
 class X11DesktopScale final : public ScaleSource, public WaitSource {
  public:
   X11DesktopScale() {
     XrmInitialize();
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) return;
-    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    xsettings_.emplace(display_, PropertyChangeMask);
     scale_ = read();
   }
   ~X11DesktopScale() override {
@@ -78,15 +83,17 @@ class X11DesktopScale final : public ScaleSource, public WaitSource {
   }
 
   void dispatch(std::span<const pollfd>) override {
-    bool resourcesChanged = false;
+    bool sourcesChanged = false;
     // XPending reads what the server sent without waiting for more.
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
-      resourcesChanged |=
-          event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER;
+      sourcesChanged |= xsettings_->follow(event);
+      sourcesChanged |= event.type == PropertyNotify &&
+                        event.xproperty.window == DefaultRootWindow(display_) &&
+                        event.xproperty.atom == XA_RESOURCE_MANAGER;
     }
-    if (!resourcesChanged) return;
+    if (!sourcesChanged) return;
     const double now = read();
     if (now == scale_) return;
     scale_ = now;
@@ -94,9 +101,13 @@ class X11DesktopScale final : public ScaleSource, public WaitSource {
   }
 
  private:
-  double read() const { return dpiIn(resourcesOf(display_)) / standardDpi; }
+  double read() const {
+    return windowScaleIn(xsettings_->settings())
+        .value_or(dpiIn(resourcesOf(display_)) / standardDpi);
+  }
 
   Display* display_ = nullptr;
+  std::optional<XSettingsWatch> xsettings_;
   double scale_ = 1;
   std::function<void(double)> rescaled_;
 };
