@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "x11/x11_own_connection.hpp"
 #include "x11/x11_platform.hpp"
 #include "x11/x11_xsettings_reading.hpp"
 #include "x11/x11_xsettings_watch.hpp"
@@ -53,60 +54,43 @@ double dpiIn(const std::string& resources) {
 
 // The window's scale is the XSETTINGS manager's Gdk/WindowScalingFactor where it gives one
 // (GNOME's desktops): Xft.dpi then multiplies that by the text's own scale, which the preferences
-// carry (x11_desktop_settings.cpp). Elsewhere it is Xft.dpi. It watches both on a connection of
-// its own, so that SDL's choice of events on the root window stays SDL's.
-class X11DesktopScale final : public ScaleSource, public WaitSource {
+// carry (x11_desktop_settings.cpp). Elsewhere it is Xft.dpi.
+class X11DesktopScale final : public ScaleSource, public X11OwnConnection {
  public:
   X11DesktopScale() {
     XrmInitialize();
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    xsettings_.emplace(display_, PropertyChangeMask);
+    if (display() == nullptr) return;
+    xsettings_.emplace(display(), PropertyChangeMask);
     scale_ = read();
   }
-  ~X11DesktopScale() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  X11DesktopScale(const X11DesktopScale&) = delete;
-  X11DesktopScale& operator=(const X11DesktopScale&) = delete;
 
   double scale() const override { return scale_; }
 
   void watchWith(EventWait& wait, std::function<void(double)> rescaled) override {
     rescaled_ = std::move(rescaled);
-    if (display_ != nullptr) wait.add(*this);
+    if (display() != nullptr) wait.add(*this);
   }
 
-  void prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) override {
-    XFlush(display_);
-    fds.push_back({ConnectionNumber(display_), POLLIN, 0});
+ private:
+  bool follow(const XEvent& event) override {
+    const bool resourcesChanged = event.type == PropertyNotify &&
+                                  event.xproperty.window == DefaultRootWindow(display()) &&
+                                  event.xproperty.atom == XA_RESOURCE_MANAGER;
+    return xsettings_->follow(event) || resourcesChanged;
   }
 
-  void dispatch(std::span<const pollfd>) override {
-    bool sourcesChanged = false;
-    // XPending reads what the server sent without waiting for more.
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      sourcesChanged |= xsettings_->follow(event);
-      sourcesChanged |= event.type == PropertyNotify &&
-                        event.xproperty.window == DefaultRootWindow(display_) &&
-                        event.xproperty.atom == XA_RESOURCE_MANAGER;
-    }
-    if (!sourcesChanged) return;
+  void changed() override {
     const double now = read();
     if (now == scale_) return;
     scale_ = now;
     rescaled_(scale_);
   }
 
- private:
   double read() const {
     return windowScaleIn(xsettings_->settings())
-        .value_or(dpiIn(resourcesOf(display_)) / standardDpi);
+        .value_or(dpiIn(resourcesOf(display())) / standardDpi);
   }
 
-  Display* display_ = nullptr;
   std::optional<XSettingsWatch> xsettings_;
   double scale_ = 1;
   std::function<void(double)> rescaled_;

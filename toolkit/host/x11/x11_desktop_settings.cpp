@@ -1,12 +1,10 @@
-// The user's preferences as the desktop's XSETTINGS manager publishes them, on a connection of
-// its own (as the desktop's scale is watched), so that SDL's choice of events stays SDL's.
-#include <X11/Xlib.h>
-
+// The user's preferences as the desktop's XSETTINGS manager publishes them.
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "x11/x11_own_connection.hpp"
 #include "x11/x11_platform.hpp"
 #include "x11/x11_xsettings_reading.hpp"
 #include "x11/x11_xsettings_watch.hpp"
@@ -25,51 +23,33 @@ void useCursorTheme(const CursorTheme& theme) {
   if (theme.size) setenv("XCURSOR_SIZE", std::to_string(*theme.size).c_str(), keepTheUsers);
 }
 
-class X11DesktopSettings final : public PreferenceSource, public WaitSource {
+class X11DesktopSettings final : public PreferenceSource, public X11OwnConnection {
  public:
   X11DesktopSettings() {
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    watch_.emplace(display_, NoEventMask);
-    reading_ = preferencesIn(watch_->settings());
-    useCursorTheme(cursorThemeIn(watch_->settings()));
+    if (display() == nullptr) return;
+    xsettings_.emplace(display(), NoEventMask);
+    reading_ = preferencesIn(xsettings_->settings());
+    useCursorTheme(cursorThemeIn(xsettings_->settings()));
   }
-  ~X11DesktopSettings() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  X11DesktopSettings(const X11DesktopSettings&) = delete;
-  X11DesktopSettings& operator=(const X11DesktopSettings&) = delete;
 
   PreferenceReading reading() const override { return reading_; }
 
   void watchWith(EventWait& wait, std::function<void()> changed) override {
     changed_ = std::move(changed);
-    if (display_ != nullptr) wait.add(*this);
+    if (display() != nullptr) wait.add(*this);
   }
 
-  void prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) override {
-    XFlush(display_);
-    fds.push_back({ConnectionNumber(display_), POLLIN, 0});
-  }
+ private:
+  bool follow(const XEvent& event) override { return xsettings_->follow(event); }
 
-  void dispatch(std::span<const pollfd>) override {
-    bool settingsChanged = false;
-    // XPending reads what the server sent without waiting for more.
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      settingsChanged |= watch_->follow(event);
-    }
-    if (!settingsChanged) return;
-    PreferenceReading now = preferencesIn(watch_->settings());
+  void changed() override {
+    PreferenceReading now = preferencesIn(xsettings_->settings());
     if (now == reading_) return;
     reading_ = std::move(now);
     changed_();
   }
 
- private:
-  Display* display_ = nullptr;
-  std::optional<XSettingsWatch> watch_;
+  std::optional<XSettingsWatch> xsettings_;
   PreferenceReading reading_;
   std::function<void()> changed_;
 };

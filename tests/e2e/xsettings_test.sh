@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The desktop's XSETTINGS on X11, served by xsettingsd and changed while the program runs (its
+# configuration rewritten, then SIGHUP), with Xft.dpi at 144 in the root window's resources
+# throughout, as GNOME puts it there for text at 150%:
+#  - text at 150% with the window at 100% (Gdk/WindowScalingFactor 1, Gdk/UnscaledDPI 144 dpi):
+#    the window stays 800x600 and its label grows 1.5 times;
+#  - Gdk/WindowScalingFactor 2: the window follows to 200% and shows what the headless host
+#    draws there;
+#  - the manager ends, a new one starts: the window follows each, at Xft.dpi's 150% between;
+#  - a desktop that gives no window scale: Xft.dpi is the window's scale again.
+#   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+set -euo pipefail
+demo=$1 render=$2 close_window=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out"
+
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+start_display_for_app 2400x1800x24 "$out/xvfb.log"
+manager=""
+trap 'stop_manager; end_app_and_display' EXIT
+
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t144\n')"
+
+# What each case's manager publishes, in xsettingsd's configuration format. Dots per inch count
+# in 1024ths.
+settings_for() {
+  case $1 in
+    text_150) printf 'Gdk/WindowScalingFactor 1\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
+      $((144 * 1024)) $((144 * 1024)) ;;
+    window_200) printf 'Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
+      $((96 * 1024)) $((192 * 1024)) ;;
+    no_window_scale) printf 'Gtk/EnableAnimations 0\nNet/ThemeName "HighContrast"\n' ;;
+  esac
+}
+
+# Has the manager publish CASE: started if none runs, and otherwise told to read its
+# configuration again (it would end at a SIGHUP before it set up its handler, so each start is
+# waited for).
+serve() {
+  settings_for "$1" >"$out/xsettingsd.conf"
+  local what=Loaded before
+  [ -n "$manager" ] || what="Took ownership"
+  before=$(grep -c "$what" "$out/xsettingsd.log" 2>/dev/null || true)
+  if [ -z "$manager" ]; then
+    xsettingsd -c "$out/xsettingsd.conf" >>"$out/xsettingsd.log" 2>&1 &
+    manager=$!
+  else
+    kill -HUP "$manager"
+  fi
+  for _ in $(seq 300); do
+    [ "$(grep -c "$what" "$out/xsettingsd.log")" -gt "${before:-0}" ] && return 0
+    kill -0 "$manager" 2>/dev/null || fail "xsettingsd ended: $(cat "$out/xsettingsd.log")"
+    sleep 0.1
+  done
+  fail "xsettingsd did not take the settings for $1: $(cat "$out/xsettingsd.log")"
+}
+stop_manager() {
+  [ -n "$manager" ] || return 0
+  kill "$manager" 2>/dev/null || true
+  wait "$manager" 2>/dev/null || true
+  manager=""
+}
+
+# The width in pixels of the widest text in the middle of PNG, between the app bar and the
+# button: the label above the count.
+label_width() {
+  local w h
+  read -r w h < <(identify -format '%w %h' "$1")
+  convert "$1" -crop "${w}x$((h * 6 / 10))+0+$((h * 2 / 10))" +repage -fuzz 30% -trim \
+    -format '%w' info:
+}
+
+# Waits up to 30 s until the window is W x H and its label LABEL times as wide as at 100%
+# (within 3%); the last screenshot is OUTPUT_DIR/window_NAME.png.
+#   expect_window NAME W H LABEL
+expect_window() {
+  local name=$1 w=$2 h=$3 ratio=$4 width=0
+  for _ in $(seq 120); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    if [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ]; then
+      import -window "$window" "$out/window_$name.png"
+      width=$(label_width "$out/window_$name.png")
+      if [ "$(echo "d = $width / $base_width - $ratio; d < 0.03 && d > -0.03" | bc -l)" = 1 ]; then
+        echo "$name: ${WIDTH}x$HEIGHT, the label $width px wide ($ratio x $base_width)"
+        return 0
+      fi
+    fi
+    sleep 0.25
+  done
+  fail "$name: the window is ${WIDTH}x$HEIGHT with a label $width px wide, not ${w}x$h with" \
+    "one $ratio x $base_width"
+}
+
+"$render" render 800 600 1 0 "$out/headless_100.png"
+base_width=$(label_width "$out/headless_100.png")
+echo "at 100% the label is $base_width px wide"
+
+serve text_150
+"$demo" >"$out/app.log" 2>&1 &
+app=$!
+wait_for_window "Brindel Demo" "$app" "$out/app.log"
+xdotool mousemove --window "$window" 10 300
+expect_window text_150 800 600 1.5
+
+serve window_200
+expect_window window_200 1600 1200 2
+expect_window_shows "$render" "$out" window_200 800 600 2 0
+
+# The manager ends, and a new one starts: Xft.dpi is the window's scale while none runs.
+stop_manager
+expect_window no_manager 1200 900 1.5
+serve window_200
+expect_window new_manager 1600 1200 2
+
+serve no_window_scale
+expect_window no_window_scale 1200 900 1.5
+
+close_expecting_zero "$close_window" "the window"
+echo "1 passed, 0 failed"
