@@ -7,7 +7,10 @@
 #  - Gdk/WindowScalingFactor 2: the window follows to 200% and shows what the headless host
 #    draws there;
 #  - the manager ends, a new one starts: the window follows each, at Xft.dpi's 150% between;
-#  - a desktop that gives no window scale: Xft.dpi is the window's scale again.
+#  - a desktop that gives no window scale: Xft.dpi is the window's scale again; there, a high
+#    contrast theme (the app bar's title at 7:1 or more against the bar, 3:1 before) and no
+#    animations (a click wakes the program a few times, not for every frame of a ripple);
+#  - the manager ends: the theme's usual contrast is back.
 #   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 demo=$1 render=$2 close_window=$3 out=$4
@@ -91,6 +94,73 @@ expect_window() {
     "one $ratio x $base_width"
 }
 
+# The largest contrast (WCAG's ratio, as "8.6") between the app bar's colour and a pixel of its
+# title, in PNG at PERCENT of the logical size.
+#   title_contrast PNG PERCENT
+title_contrast() {
+  local png=$1 percent=$2 w bar
+  px() { echo $(($1 * percent / 100)); }
+  w=$(identify -format '%w' "$png")
+  bar=$(convert "$png" -crop "1x1+$((w - $(px 8)))+$(px 4)" -depth 8 txt:- | rgb_of_pixels)
+  convert "$png" -crop "$(px 280)x$(px 48)+$(px 16)+$(px 8)" +repage -depth 8 txt:- |
+    rgb_of_pixels | awk -v bar="$bar" '
+      function lin(c) { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+      function lum(r, g, b) { return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b) }
+      BEGIN { split(bar, c, " "); lb = lum(c[1], c[2], c[3]); best = 1 }
+      { l = lum($1, $2, $3); r = l > lb ? (l + 0.05) / (lb + 0.05) : (lb + 0.05) / (l + 0.05)
+        if (r > best) best = r }
+      END { printf "%.1f\n", best }'
+}
+rgb_of_pixels() { sed -nE 's/^[0-9]+,[0-9]+: *\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/p'; }
+
+# Waits up to 30 s until the title's contrast in the window, at PERCENT, is at least 7:1 (OP ge)
+# or less (OP lt).
+#   expect_title_contrast NAME PERCENT OP
+expect_title_contrast() {
+  local name=$1 percent=$2 op=$3 ratio=""
+  for _ in $(seq 120); do
+    import -window "$window" "$out/title_$name.png"
+    ratio=$(title_contrast "$out/title_$name.png" "$percent")
+    if [ "$(echo "$ratio >= 7" | bc)" = "$([ "$op" = ge ] && echo 1 || echo 0)" ]; then
+      echo "$name: the title stands at $ratio:1 against the app bar"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "$name: the title stands at $ratio:1 against the app bar"
+}
+
+# How often the program has woken, and (polled, up to 30 s) once it is idle again.
+wakeups() { awk '/ctxt_switches/ {n += $2} END {print n}' "/proc/$app/status"; }
+wakeups_once_idle() {
+  local before now
+  before=$(wakeups)
+  for _ in $(seq 100); do
+    sleep 0.3
+    now=$(wakeups)
+    [ "$now" = "$before" ] && echo "$now" && return 0
+    before=$now
+  done
+  fail "the program never came to rest"
+}
+# Sets $click_wakeups to how often a click on the button at PERCENT (the pointer then off it
+# before the tooltip's delay) wakes the program, the fewest of three clicks: a ripple that grows
+# wakes it for each frame.
+#   click_the_button PERCENT
+click_the_button() {
+  local percent=$1 before woken
+  click_wakeups=""
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$window" 10 "$((300 * percent / 100))"
+    before=$(wakeups_once_idle)
+    xdotool mousemove --window "$window" "$((756 * percent / 100))" "$((556 * percent / 100))" \
+      click 1 mousemove --window "$window" 10 "$((300 * percent / 100))"
+    woken=$(($(wakeups_once_idle) - before))
+    echo "  a click woke the program $woken times"
+    [ -n "$click_wakeups" ] && [ "$click_wakeups" -le "$woken" ] || click_wakeups=$woken
+  done
+}
+
 "$render" render 800 600 1 0 "$out/headless_100.png"
 base_width=$(label_width "$out/headless_100.png")
 echo "at 100% the label is $base_width px wide"
@@ -101,10 +171,14 @@ app=$!
 wait_for_window "Brindel Demo" "$app" "$out/app.log"
 xdotool mousemove --window "$window" 10 300
 expect_window text_150 800 600 1.5
+expect_title_contrast usual_theme 100 lt
+click_the_button 100
+animated_wakeups=$click_wakeups
+echo "usual_theme: a click woke the program $animated_wakeups times"
 
 serve window_200
 expect_window window_200 1600 1200 2
-expect_window_shows "$render" "$out" window_200 800 600 2 0
+expect_window_shows "$render" "$out" window_200 800 600 2 3
 
 # The manager ends, and a new one starts: Xft.dpi is the window's scale while none runs.
 stop_manager
@@ -114,6 +188,15 @@ expect_window new_manager 1600 1200 2
 
 serve no_window_scale
 expect_window no_window_scale 1200 900 1.5
+expect_title_contrast high_contrast 150 ge
+click_the_button 150
+echo "reduced_motion: a click woke the program $click_wakeups times"
+[ "$click_wakeups" -le 15 ] && [ $((click_wakeups * 3)) -le "$animated_wakeups" ] ||
+  fail "reduced_motion: a click woke the program $click_wakeups times, $animated_wakeups with" \
+    "animations"
+
+stop_manager
+expect_title_contrast manager_gone 150 lt
 
 close_expecting_zero "$close_window" "the window"
 echo "1 passed, 0 failed"
