@@ -14,6 +14,8 @@ packages=(
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  libdbus-1-dev xdg-desktop-portal xdg-desktop-portal-gtk dconf-cli dconf-service
+  gsettings-desktop-schemas
 )
 
 missing=()

@@ -1,14 +1,16 @@
 // Renders the application headlessly after a number of presses, or compares two PNGs, for the
 // end-to-end test that checks the real window against the headless frame.
-//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png [hover|focus]
+//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png [hover|focus|text-scale=FACTOR]
 //     after the presses the pointer rests away from the button; with `hover` it rests on it,
-//     with `focus` the button also has keyboard focus (Tab)
+//     with `focus` the button also has keyboard focus (Tab); with `text-scale` the desktop asks
+//     for text FACTOR times its size
 //   render-tool compare ACTUAL.png EXPECTED.png TOLERANCE MAX_DIFFERING_PIXELS [DIFF.png]
 //   render-tool find SCREEN.png EXPECTED.png TOLERANCE OUT.png
 //     writes the part of SCREEN that `locate` finds EXPECTED on, and prints its left and top
 #include <chrono>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "app_under_test.hpp"
 #include "image_compare.hpp"
@@ -23,6 +25,9 @@ int render(int argc, char** argv) {
   const std::string finish = argc == 8 ? argv[7] : "";
   const Size size{std::stod(argv[2]), std::stod(argv[3])};
   auto host = startApplication(size, std::stod(argv[4]));
+  constexpr std::string_view textScale = "text-scale=";
+  if (finish.starts_with(textScale))
+    host->setPreferences({.textScale = std::stod(finish.substr(textScale.size()))});
   const int presses = std::stoi(argv[5]);
   // Presses go straight to the scene, a frame every so often: thousands of them stay quick, and
   // presses between frames all count.

@@ -15,10 +15,23 @@
 #ifdef BRINDEL_WIN32
 #include "win32/win32_platform.hpp"
 #endif
+#if defined(BRINDEL_X11) || defined(BRINDEL_WAYLAND)
+#include "portal/portal_platform.hpp"
+#endif
 
 namespace brindel::sdl {
 
 namespace {
+
+#ifdef BRINDEL_X11
+// The portal decides first where the desktop runs one; XSETTINGS, read before the first frame,
+// says what the portal has not yet answered and what it does not say.
+std::vector<std::unique_ptr<PreferenceSource>> x11DesktopPreferences() {
+  std::vector<std::unique_ptr<PreferenceSource>> sources = linuxPreferenceSources();
+  for (auto& source : x11PreferenceSources()) sources.push_back(std::move(source));
+  return sources;
+}
+#endif
 
 const std::array platforms{
 #ifdef BRINDEL_X11
@@ -30,7 +43,7 @@ const std::array platforms{
              .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
              .showableCursors = nullptr,  // SDL finds every cursor it makes
              .screenReaders = atspiBridge,
-             .preferences = x11PreferenceSources},
+             .preferences = x11DesktopPreferences},
 #endif
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
@@ -40,7 +53,8 @@ const std::array platforms{
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
              .windowHook = nullptr,
              .showableCursors = waylandThemeHasCursors,
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = linuxPreferenceSources},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
