@@ -99,7 +99,7 @@ std::function<void(HeadlessHost&)> holdPress(Milliseconds after) {
 
 void tooltipHalfFadedIn(HeadlessHost& host) {
   host.hover(buttonCentre(host));
-  host.advance(Tooltip::hoverDelay + Tooltip::fadeIn / 2);
+  host.advance(DesktopPreferences{}.hoverDelay + Tooltip::fadeIn / 2);
 }
 
 void focusWithTab(HeadlessHost& host) {

@@ -112,6 +112,8 @@ class TooltipState final : public State {
     // The focus box lives below this state's element, so it never outlives `this`.
     return make<Focus>({.onFocusChange = bind(&TooltipState::focusChanged),
                         .onKey = [this](const KeyEvent& e) { return keyed(e); },
+                        // A tooltip shown by hovering is hidden by Escape too.
+                        .hearsUnclaimedKeys = true,
                         .child = make<PointerArea>({
                             .onRelease = bind(&TooltipState::released),
                             .onHover = bind(&TooltipState::hovered),
@@ -124,7 +126,7 @@ class TooltipState final : public State {
   void hovered(bool inside) {
     showTimer_.cancel();
     if (inside) {
-      showTimer_ = after(Tooltip::hoverDelay, &TooltipState::pointerRested);
+      showTimer_ = after(desktop().hoverDelay, &TooltipState::pointerRested);
     } else {
       reasons_.hover = false;
       update();
@@ -168,8 +170,11 @@ class TooltipState final : public State {
     const bool want = reasons_.hover || reasons_.focus || reasons_.longPress;
     if (want == wanted_) return;
     wanted_ = want;
-    want ? fadeTo(1, Tooltip::fadeIn) : fadeTo(0, Tooltip::fadeOut);
+    const bool still = desktop().reduceMotion;
+    want ? fadeTo(1, still ? Milliseconds{0} : Tooltip::fadeIn)
+         : fadeTo(0, still ? Milliseconds{0} : Tooltip::fadeOut);
   }
+  const DesktopPreferences& desktop() const { return DesktopPreferences::of(context()); }
 
   // Fades the bubble towards `opacity`, publishing it in the overlay at each frame; once faded
   // out, the bubble leaves the overlay.
@@ -192,11 +197,14 @@ class TooltipState final : public State {
       inOverlay_ = false;
       return;
     }
-    const TextStyle style{
-        .fontSize = 12, .weight = FontWeight::regular, .lineHeight = 16, .color = colors::white};
+    const Theme& theme = Theme::of(context());
+    const double textScale = desktop().textScale;
+    const TextStyle style{.fontSize = 12 * textScale,
+                          .weight = FontWeight::regular,
+                          .lineHeight = 16 * textScale,
+                          .color = theme.onTooltip};
     auto text = make<Paragraph>(description<Tooltip>().options().message, style, TextAlign::centre);
-    overlay.show(key_, make<Bubble>(std::move(text), Theme::of(context()).tooltipBackground,
-                                    target_, opacity));
+    overlay.show(key_, make<Bubble>(std::move(text), theme.tooltipBackground, target_, opacity));
     inOverlay_ = true;
   }
 
