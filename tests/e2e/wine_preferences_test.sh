@@ -5,7 +5,8 @@
 #  - changed while the program runs, and announced as Windows' settings announce it (a
 #    WM_SETTINGCHANGE broadcast), the window shows the frame at the new scale without a restart;
 #  - set to 150 before the program starts, its first frames are at text scale 1.5, and the label
-#    is half as wide again as at 100%.
+#    is half as wide again as at 100%;
+# and with "Show animations in Windows" turned off, a press shows no motion.
 #   wine_preferences_test.sh BRINDEL_DEMO_EXE WINDOWS_PROBE_EXE RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 exe=$1 probe=$2 render=$3 close_window=$4 out=$5
@@ -61,4 +62,30 @@ ratio=$(bc <<<"scale=3; $larger / $plain")
   fail "at TextScaleFactor 150 the label is $larger px wide, $ratio times its $plain px"
 echo "TextScaleFactor 150 at start: the label is $larger px wide, $ratio times as wide"
 close_expecting_zero "$close_window" "the window started at 150%"
-echo "3 passed, 0 failed"
+# "Show animations in Windows" turned off before the start: a press shows the held button in its
+# first frame, its ripple grown and its shadow raised at once, where it would otherwise pass
+# through frames of a growing ripple and a rising shadow (Fab::rippleGrowth, 225 ms). Wine also
+# tells the windows of the change, but later, with nothing in the window to wait for.
+set_text_scale 100
+"$wine" "$probe" animations off || fail "the probe could not turn animations off"
+start_program still
+xdotool mousemove --window "$window" 756 556
+expect_window_shows "$render" "$out" hovered_still 800 600 1 0 hover
+"$render" render 800 600 1 0 "$out/headless_held_still.png" held
+xdotool mousedown 1
+# Captured back to back, so that frames on the way would be seen.
+changed="" deadline=$((SECONDS + 30))
+while [ -z "$changed" ] && [ $SECONDS -lt $deadline ]; do
+  import -window "$window" "$out/window_pressed.png"
+  "$render" compare "$out/window_pressed.png" "$out/headless_hovered_still.png" 8 24 \
+    >/dev/null || changed=1
+done
+[ -n "$changed" ] || fail "the press never showed in the window"
+echo -n "animations off, the first frame of the press against the held button's: "
+"$render" compare "$out/window_pressed.png" "$out/headless_held_still.png" 8 24 \
+  "$out/diff_pressed.png" || fail "with animations off, the press went through other frames"
+xdotool mouseup 1 mousemove --window "$window" 10 300
+expect_window_shows "$render" "$out" pressed_still 800 600 1 1
+close_expecting_zero "$close_window" "the window without animations"
+
+echo "4 passed, 0 failed"

@@ -10,6 +10,8 @@
 //   windows-probe close             asks the window to close, as its close button does
 //   windows-probe announce NAME     tells every window that the setting NAME changed, as Windows'
 //                                   settings do once they have written it to the registry
+//   windows-probe animations on|off sets "Show animations in Windows" as its settings page
+//                                   does, which tells every window
 #include <windows.h>
 
 #include <cstdio>
@@ -127,6 +129,14 @@ int announceSettingChange(const char* name) {
              : 1;
 }
 
+int setAnimations(bool on) {
+  return SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0,
+                               reinterpret_cast<PVOID>(static_cast<INT_PTR>(on)),
+                               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,12 +148,17 @@ int main(int argc, char** argv) {
   if (command == "frame" && argc == 2) return printFrameAndWorkArea(programWindow());
   if (command == "close" && argc == 2) return PostMessageW(programWindow(), WM_CLOSE, 0, 0) ? 0 : 1;
   if (command == "announce" && argc == 3) return announceSettingChange(argv[2]);
+  if (command == "animations" && argc == 3) {
+    const std::string setting = argv[2];
+    if (setting == "on" || setting == "off") return setAnimations(setting == "on");
+  }
   if (command == "dpi" && argc == 3) {
     const long dpi = std::strtol(argv[2], nullptr, 10);
     if (dpi >= 48 && dpi <= 960) return changeDpi(programWindow(), static_cast<unsigned>(dpi));
   }
   std::fprintf(
       stderr,
-      "usage: windows-probe client | frame | dpi DPI (48 to 960) | close | announce NAME\n");
+      "usage: windows-probe client | frame | dpi DPI (48 to 960) | close | announce NAME |\n"
+      "       animations on|off\n");
   return 2;
 }
