@@ -66,7 +66,9 @@ const std::array platforms{
              .scale = win32DisplayScale,
              .windowHook = win32WindowHook,
              .showableCursors = nullptr,
-             .screenReaders = uiAutomationBridge},
+             .screenReaders = uiAutomationBridge,
+             // Read again when the window hook hears of a change.
+             .preferences = windowsPreferences},
 #endif
     // No display to bring input, and nobody to read the window: the wait sleeps on its wakes
     // alone.
