@@ -27,19 +27,27 @@ const std::array platforms{
              .wait = x11ConnectionWait,
              .presenter = x11SharedMemoryPresenter,
              .scale = x11DesktopScale,
-             .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
+             .windowHook = nullptr,  // SDL's wait returns for every step of a move or resize
+             .resizeSync = x11ResizeSync,
+             .launchFeedback = x11StartupNotification,
              .showableCursors = nullptr,  // SDL finds every cursor it makes
              .screenReaders = atspiBridge},
 #endif
 #ifdef BRINDEL_WAYLAND
-    Platform{.driver = "wayland",
-             .prepareWindow = nullptr,
-             .wait = waylandDisplayWait,
-             .presenter = waylandSharedMemoryPresenter,
-             .scale = nullptr,  // the window follows the compositor's scale through its drawable
-             .windowHook = nullptr,
-             .showableCursors = waylandThemeHasCursors,
-             .screenReaders = atspiBridge},
+    Platform{
+        .driver = "wayland",
+        .prepareWindow = nullptr,
+        .wait = waylandDisplayWait,
+        .presenter = waylandSharedMemoryPresenter,
+        .scale = nullptr,  // the window follows the compositor's scale through its drawable
+        .windowHook = nullptr,
+        // SDL acknowledges each of the compositor's sizes itself (xdg_surface's configure),
+        // and activates the window with the launch's XDG_ACTIVATION_TOKEN, which it then
+        // unsets, as SDL 2.26.5 does in Wayland_ShowWindow (tests/wayland_activation_test.cpp).
+        .resizeSync = nullptr,
+        .launchFeedback = nullptr,
+        .showableCursors = waylandThemeHasCursors,
+        .screenReaders = atspiBridge},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
@@ -50,6 +58,10 @@ const std::array platforms{
              .presenter = dibSectionPresenter,
              .scale = win32DisplayScale,
              .windowHook = win32WindowHook,
+             // Neither is Windows' way: the system ends the launch's busy cursor itself once the
+             // program takes its window's messages.
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
              .showableCursors = nullptr,
              .screenReaders = uiAutomationBridge},
 #endif

@@ -25,4 +25,11 @@ std::unique_ptr<Presenter> x11SharedMemoryPresenter(SDL_Window* window);
 // toolkit (96 dots per inch is 100%; 144 is 150%), watched for changes.
 std::unique_ptr<ScaleSource> x11DesktopScale();
 
+// The window manager's resize requests (_NET_WM_SYNC_REQUEST), answered on an X SYNC counter;
+// none where the server has no SYNC extension.
+std::unique_ptr<ResizeSync> x11ResizeSync(SDL_Window* window);
+
+// The desktop's startup notification, where a launcher gave the program an id for it.
+std::unique_ptr<LaunchFeedback> x11StartupNotification(SDL_Window* window);
+
 }  // namespace brindel::sdl
