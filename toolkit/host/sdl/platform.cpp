@@ -34,20 +34,19 @@ const std::array platforms{
              .screenReaders = atspiBridge},
 #endif
 #ifdef BRINDEL_WAYLAND
-    Platform{
-        .driver = "wayland",
-        .prepareWindow = nullptr,
-        .wait = waylandDisplayWait,
-        .presenter = waylandSharedMemoryPresenter,
-        .scale = nullptr,  // the window follows the compositor's scale through its drawable
-        .windowHook = nullptr,
-        // SDL acknowledges each of the compositor's sizes itself (xdg_surface's configure),
-        // and activates the window with the launch's XDG_ACTIVATION_TOKEN, which it then
-        // unsets, as SDL 2.26.5 does in Wayland_ShowWindow (tests/wayland_activation_test.cpp).
-        .resizeSync = nullptr,
-        .launchFeedback = nullptr,
-        .showableCursors = waylandThemeHasCursors,
-        .screenReaders = atspiBridge},
+    Platform{.driver = "wayland",
+             .prepareWindow = nullptr,
+             .wait = waylandDisplayWait,
+             .presenter = waylandSharedMemoryPresenter,
+             .scale = nullptr,  // the window follows the compositor's scale through its drawable
+             .windowHook = nullptr,
+             // SDL 2.26.5 acknowledges each of the compositor's sizes itself (xdg_surface's
+             // configure), and Wayland_ShowWindow activates the window with the launch's
+             // XDG_ACTIVATION_TOKEN and unsets it (tests/wayland_activation_test.cpp).
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
+             .showableCursors = waylandThemeHasCursors,
+             .screenReaders = atspiBridge},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
