@@ -158,6 +158,7 @@ class HostLoop {
     window_.present(frame);
     if (const std::optional<std::uint64_t> serial = resizeAnswers_.frameShown())
       window_.resizeSync()->drawn(*serial);
+    // The launch ends with the first frame, and its feedback goes with it.
     if (launchFeedback_ != nullptr) std::exchange(launchFeedback_, nullptr)->firstFrameShown();
     window_.setTitle(frame.title);
     if (screenReaders_ == nullptr) return;

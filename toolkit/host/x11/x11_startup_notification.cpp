@@ -8,6 +8,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "sdl/window_system.hpp"
 #include "x11/startup_message.hpp"
 #include "x11/x11_platform.hpp"
