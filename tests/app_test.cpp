@@ -182,7 +182,7 @@ TEST_F(CounterApp, TooltipAppearsAfterTheRestingDelayAndGoesOnLeave) {
 TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
   const auto touch = PointerEvent::Kind::touch;
   host->pointer(PointerEvent::Phase::down, buttonCentre(*host), touch);
-  host->advance(PointerArea::longPressDelay - 1ms);
+  host->advance(DesktopPreferences{}.longPressDelay - 1ms);
   EXPECT_TRUE(findText(*host, "Increment").empty());
   host->advance(1ms);
   EXPECT_EQ(findText(*host, "Increment").size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(CounterApp, TooltipAfterALongTouchStaysForAWhileAfterTheFingerLifts) {
 
 TEST_F(CounterApp, TooltipGoesWhenThePointerLeavesTheWindow) {
   host->hover(buttonCentre(*host));
-  host->advance(Tooltip::hoverDelay + Tooltip::fadeIn);
+  host->advance(DesktopPreferences{}.hoverDelay + Tooltip::fadeIn);
   EXPECT_EQ(findText(*host, "Increment").size(), 1u);
   host->leaveWindow();
   host->advance(Tooltip::fadeOut);

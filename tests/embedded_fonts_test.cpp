@@ -40,7 +40,7 @@ std::vector<char32_t> codePoints(const std::string& text) {
 std::vector<std::string> textsTheProgramShows() {
   const auto host = startApplication();
   host->hover(buttonCentre(*host));
-  host->advance(Tooltip::hoverDelay + Tooltip::fadeIn);
+  host->advance(DesktopPreferences{}.hoverDelay + Tooltip::fadeIn);
   std::vector<std::string> texts = drawnTexts(*host);
   // The count in every digit, and past its wrap, with its minus sign; the ellipsis that ends a
   // text cut short.

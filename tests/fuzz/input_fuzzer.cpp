@@ -81,7 +81,7 @@ struct Model {
            d.x * d.x + d.y * d.y <= 28 * 28;
   }
   void timePassed() {
-    if (pressedAt && pressedByTouch && now >= *pressedAt + PointerArea::longPressDelay)
+    if (pressedAt && pressedByTouch && now >= *pressedAt + DesktopPreferences{}.longPressDelay)
       pressedAt.reset();
   }
 };

@@ -25,6 +25,19 @@ double saneRatio(double ratio) {
   return std::isfinite(ratio) ? std::clamp(ratio, minRatio, maxRatio) : 1.0;
 }
 
+Milliseconds saneDelay(Milliseconds delay) {
+  return std::clamp(delay, Milliseconds{0}, Milliseconds{10000});
+}
+
+// What a platform reports is passed on as it comes; nonsense becomes the nearest sensible value.
+DesktopPreferences sanePreferences(DesktopPreferences p) {
+  p.textScale = std::isfinite(p.textScale) ? std::clamp(p.textScale, 0.5, 4.0) : 1.0;
+  p.hoverDelay = saneDelay(p.hoverDelay);
+  p.longPressDelay = saneDelay(p.longPressDelay);
+  p.doubleClickTime = saneDelay(p.doubleClickTime);
+  return p;
+}
+
 struct PixelSize {
   int width;
   int height;
@@ -62,7 +75,7 @@ FrameLoop::FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, cons
                      DesktopPreferences preferences)
     : clock_(clock),
       application_(std::move(root)),
-      preferences_(std::make_shared<const DesktopPreferences>(std::move(preferences))),
+      preferences_(std::make_shared<const DesktopPreferences>(sanePreferences(preferences))),
       drawingCache_(std::move(drawing)),
       frameStorage_(frameStorage),
       logicalSize_(saneSize(logicalSize)),
@@ -72,8 +85,9 @@ FrameLoop::FrameLoop(DescriptionPtr root, std::shared_ptr<TextEngine> text, cons
       builds_(withPreferences(preferences_, application_), std::move(text), clock) {}
 
 void FrameLoop::setPreferences(const DesktopPreferences& preferences) {
-  if (preferences == *preferences_) return;
-  preferences_ = std::make_shared<const DesktopPreferences>(preferences);
+  const DesktopPreferences sane = sanePreferences(preferences);
+  if (sane == *preferences_) return;
+  preferences_ = std::make_shared<const DesktopPreferences>(sane);
   builds_.updateRoot(withPreferences(preferences_, application_));
 }
 

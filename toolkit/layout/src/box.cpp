@@ -209,6 +209,11 @@ void collectFocusable(Box& box, std::vector<Box*>& found) {
   for (Box* child : box.children()) collectFocusable(*child, found);
 }
 
+void collectListeners(Box& box, std::vector<Box*>& found) {
+  if (box.hearsUnclaimedKeys()) found.push_back(&box);
+  for (Box* child : box.children()) collectListeners(*child, found);
+}
+
 std::vector<Box*> chainOf(Box* box) {
   std::vector<Box*> chain;
   for (; box != nullptr; box = box->parent()) chain.push_back(box);
@@ -224,8 +229,16 @@ void FocusRouter::dispatch(Box& root, const KeyEvent& event) {
   }
   // The focused box first, then each ancestor, until one uses the key. A handler may change the
   // tree, so the chain is taken before any of them runs, and the walk stops if focus went away.
-  for (Box* b : chainOf(focused_)) {
+  const std::vector<Box*> chain = chainOf(focused_);
+  for (Box* b : chain) {
     if (b->handleKey(event) || focused_ == nullptr) return;
+  }
+  // Every listener hears it (each of two tooltips shown hides). Handlers change the tree by
+  // marking it for the next build, so the boxes found here stay until they have all heard it.
+  std::vector<Box*> listeners;
+  collectListeners(root, listeners);
+  for (Box* b : listeners) {
+    if (std::find(chain.begin(), chain.end(), b) == chain.end()) b->handleKey(event);
   }
 }
 

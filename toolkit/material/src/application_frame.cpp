@@ -9,6 +9,29 @@ namespace {
 const std::shared_ptr<const Locale> fallbackLocale =
     std::make_shared<const Locale>(Locale{"en", "US"});
 
+std::shared_ptr<const Theme> declaredTheme(const ApplicationFrame::Options& options,
+                                           const DesktopPreferences& desktop) {
+  std::shared_ptr<const Theme> light =
+      options.theme ? options.theme : Theme::fromSwatch(swatches::blue);
+  const bool dark = options.themeMode == ThemeMode::dark ||
+                    (options.themeMode == ThemeMode::system && desktop.prefersDark);
+  return dark && options.darkTheme ? options.darkTheme : light;
+}
+
+// The declared theme as the user's desktop asks for it to be shown.
+std::shared_ptr<const Theme> themeFor(const ApplicationFrame::Options& options,
+                                      const DesktopPreferences& desktop) {
+  std::shared_ptr<const Theme> theme = declaredTheme(options, desktop);
+  if (desktop.highContrast) {
+    theme = desktop.systemColors ? Theme::fromSystemColors(*desktop.systemColors)
+                                 : theme->highContrast();
+  }
+  if (desktop.textScale == 1) return theme;
+  Theme scaled = *theme;
+  scaled.textStyles = theme->textStyles.scaled(desktop.textScale);
+  return std::make_shared<const Theme>(std::move(scaled));
+}
+
 }  // namespace
 
 const Locale& Locale::of(Context& context) {
@@ -16,9 +39,8 @@ const Locale& Locale::of(Context& context) {
   return provided != nullptr ? *provided : *fallbackLocale;
 }
 
-DescriptionPtr ApplicationFrame::build(Context&) const {
-  std::shared_ptr<const Theme> theme =
-      options_.theme ? options_.theme : Theme::fromSwatch(swatches::blue);
+DescriptionPtr ApplicationFrame::build(Context& context) const {
+  std::shared_ptr<const Theme> theme = themeFor(options_, DesktopPreferences::of(context));
   // Without a locale override, the first supported locale is the one in effect.
   const bool hasLocales = options_.supportedLocales && !options_.supportedLocales->empty();
   std::shared_ptr<const Locale> locale =

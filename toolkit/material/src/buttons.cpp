@@ -50,25 +50,51 @@ class Ink final : public BoxDescription {
 using Fab = FloatingActionButton;
 
 // One press's ripple: grows from where the press landed until it covers the button, then fades
-// once the press is over and it has finished growing.
+// once the press is over and it has finished growing. Where the desktop asks for less motion it
+// covers the button at once and goes a frame after the press is over, with no fade: the press is
+// still seen to have happened.
 struct Ripple {
   Offset origin;
   Milliseconds start;
   std::optional<Milliseconds> released;
+  bool still = false;
 
   Milliseconds fadeStart() const { return std::max(*released, start + Fab::rippleGrowth); }
   bool finishedAt(Milliseconds now) const {
-    return released && now >= fadeStart() + Fab::rippleFade;
+    if (!released) return false;
+    return still ? now >= *released + Animations::frameInterval
+                 : now >= fadeStart() + Fab::rippleFade;
   }
   Circle at(Milliseconds now, Size box) const {
     const double fullRadius = std::hypot(std::max(origin.x, box.width - origin.x),
                                          std::max(origin.y, box.height - origin.y));
+    if (still) return {origin, fullRadius, 1};
     const Tween growth{0, fullRadius, start, Fab::rippleGrowth, Tween::Curve::linear};
     double opacity = 1;
     if (released && now > fadeStart()) opacity = Tween{1, 0, fadeStart(), Fab::rippleFade}.at(now);
     return {origin, growth.at(now), opacity};
   }
 };
+
+// A disc of `color` with `inside` laid on it `width` in from its edge: a ring around it.
+DescriptionPtr ringAround(Color color, double width, DescriptionPtr inside) {
+  return make<Surface>(
+      {.color = color,
+       .shape = Shape::circle(),
+       .child = make<Padding>(EdgeInsets{width, width, width, width}, std::move(inside))});
+}
+
+// The outline that keeps the button's edge seen whatever lies around it, and the ring that shows
+// focus, in high contrast: rings of the theme's colours laid inside the face.
+DescriptionPtr contrastRings(const Theme& theme, Color face, bool focused) {
+  constexpr double outlineWidth = 2;
+  constexpr double ringGap = 2;
+  constexpr double ringWidth = 3;
+  DescriptionPtr inside = make<Surface>({.color = face, .shape = Shape::circle()});
+  if (focused)
+    inside = ringAround(face, ringGap, ringAround(theme.focusRing, ringWidth, std::move(inside)));
+  return ringAround(theme.outline, outlineWidth, std::move(inside));
+}
 
 class FloatingActionButtonState final : public State {
  public:
@@ -79,24 +105,30 @@ class FloatingActionButtonState final : public State {
     const Milliseconds now = context.timers().now();
     const Color onColor = theme.colors.onSecondary;
     auto iconStyle = std::make_shared<const IconStyle>(IconStyle{onColor, 24});
-    const double overlay = !enabled   ? 0
-                           : focused_ ? Fab::focusOverlay
-                           : hovered_ ? Fab::hoverOverlay
-                                      : 0;
+    // With a focus ring, focus needs no overlay besides.
+    const bool ringShowsFocus = theme.focusRing.alpha() > 0;
+    const double overlay = !enabled                      ? 0
+                           : focused_ && !ringShowsFocus ? Fab::focusOverlay
+                           : hovered_                    ? Fab::hoverOverlay
+                                                         : 0;
+    // A solid overlay on a solid surface is one solid colour.
+    const Color faceColor = onColor.withOpacity(overlay).over(theme.colors.secondary);
     std::vector<Circle> circles;
     for (const Ripple& r : ripples_) circles.push_back(r.at(now, {Fab::diameter, Fab::diameter}));
+    DescriptionList layers{
+        make<Ink>(onColor.withOpacity(Fab::rippleOpacity), std::move(circles)),
+        make<Centre>(provide(std::move(iconStyle), options.child)),
+    };
+    if (theme.outline.alpha() > 0)
+      layers.insert(layers.begin(), contrastRings(theme, faceColor, enabled && focused_));
 
-    DescriptionPtr face = make<Sized>(
-        {.width = Fab::diameter,
-         .height = Fab::diameter,
-         .child = make<Surface>(
-             // A solid overlay on a solid surface is one solid colour.
-             {.color = onColor.withOpacity(overlay).over(theme.colors.secondary),
-              .shape = Shape::circle(),
-              .elevation = elevation_.at(now),
-              .child = make<Stack>(DescriptionList{
-                  make<Ink>(onColor.withOpacity(Fab::rippleOpacity), std::move(circles)),
-                  make<Centre>(provide(std::move(iconStyle), options.child))})})});
+    DescriptionPtr face =
+        make<Sized>({.width = Fab::diameter,
+                     .height = Fab::diameter,
+                     .child = make<Surface>({.color = faceColor,
+                                             .shape = Shape::circle(),
+                                             .elevation = elevation_.at(now),
+                                             .child = make<Stack>(std::move(layers))})});
     DescriptionPtr focus = make<Focus>(
         {.focusable = enabled,
          .onFocusChange = bind(&FloatingActionButtonState::focusChanged),
@@ -123,6 +155,7 @@ class FloatingActionButtonState final : public State {
 
  private:
   bool enabled() const { return static_cast<bool>(description<Fab>().options().onPressed); }
+  bool stillMotion() const { return DesktopPreferences::of(context()).reduceMotion; }
   Milliseconds now() const { return context().timers().now(); }
 
   void hovered(bool inside) {
@@ -145,7 +178,7 @@ class FloatingActionButtonState final : public State {
   void addRipple(Offset origin, std::optional<Milliseconds> released = std::nullopt) {
     constexpr std::size_t mostRipples = 8;
     if (ripples_.size() == mostRipples) ripples_.erase(ripples_.begin());
-    ripples_.push_back({origin, now(), released});
+    ripples_.push_back({origin, now(), released, stillMotion()});
   }
   static constexpr Offset centre() { return {Fab::diameter / 2, Fab::diameter / 2}; }
   void released(PointerArea::Release where) {
@@ -209,7 +242,8 @@ class FloatingActionButtonState final : public State {
   void animate() {
     const Milliseconds t = now();
     if (elevation_.to != targetElevation()) {
-      elevation_ = elevation_.retarget(targetElevation(), t, Fab::elevationChange);
+      const Milliseconds length = stillMotion() ? Milliseconds{0} : Fab::elevationChange;
+      elevation_ = elevation_.retarget(targetElevation(), t, length);
     }
     if (ticker_.running()) return;
     // The ticker goes with this state, so `this` is alive whenever it runs.

@@ -89,11 +89,12 @@ DescriptionPtr Page::build(Context& context) const {
 
 DescriptionPtr TopAppBar::build(Context& context) const {
   const Theme& theme = Theme::of(context);
+  const double textScale = DesktopPreferences::of(context).textScale;
   auto titleStyle = std::make_shared<const TextStyle>(TextStyle{
-      .fontSize = 20,
+      .fontSize = 20 * textScale,
       .weight = FontWeight::medium,
-      .lineHeight = 28,
-      .letterSpacing = 0.15,
+      .lineHeight = 28 * textScale,
+      .letterSpacing = 0.15 * textScale,
       .color = theme.colors.onPrimary,
       // A bar is one line tall: a title longer than the room is cut, and the ellipsis says so.
       .maxLines = 1,

@@ -97,6 +97,29 @@ class Bubble final : public BoxDescription {
   double opacity_;
 };
 
+// The bubble in the theme and text size in effect where the overlay shows it, so that it follows
+// them while it is shown.
+class TooltipBubble final : public ComposedDescription {
+ public:
+  TooltipBubble(std::string message, std::shared_ptr<const Target> target, double opacity)
+      : message_(std::move(message)), target_(std::move(target)), opacity_(opacity) {}
+  DescriptionPtr build(Context& context) const override {
+    const Theme& theme = Theme::of(context);
+    const double textScale = DesktopPreferences::of(context).textScale;
+    const TextStyle style{.fontSize = 12 * textScale,
+                          .weight = FontWeight::regular,
+                          .lineHeight = 16 * textScale,
+                          .color = theme.onTooltip};
+    return make<Bubble>(make<Paragraph>(message_, style, TextAlign::centre),
+                        theme.tooltipBackground, target_, opacity_);
+  }
+
+ private:
+  std::string message_;
+  std::shared_ptr<const Target> target_;
+  double opacity_;
+};
+
 class TooltipState final : public State {
  public:
   void initState() override {
@@ -112,6 +135,8 @@ class TooltipState final : public State {
     // The focus box lives below this state's element, so it never outlives `this`.
     return make<Focus>({.onFocusChange = bind(&TooltipState::focusChanged),
                         .onKey = [this](const KeyEvent& e) { return keyed(e); },
+                        // A tooltip shown by hovering is hidden by Escape too.
+                        .hearsUnclaimedKeys = true,
                         .child = make<PointerArea>({
                             .onRelease = bind(&TooltipState::released),
                             .onHover = bind(&TooltipState::hovered),
@@ -124,7 +149,7 @@ class TooltipState final : public State {
   void hovered(bool inside) {
     showTimer_.cancel();
     if (inside) {
-      showTimer_ = after(Tooltip::hoverDelay, &TooltipState::pointerRested);
+      showTimer_ = after(desktop().hoverDelay, &TooltipState::pointerRested);
     } else {
       reasons_.hover = false;
       update();
@@ -168,8 +193,11 @@ class TooltipState final : public State {
     const bool want = reasons_.hover || reasons_.focus || reasons_.longPress;
     if (want == wanted_) return;
     wanted_ = want;
-    want ? fadeTo(1, Tooltip::fadeIn) : fadeTo(0, Tooltip::fadeOut);
+    const bool still = desktop().reduceMotion;
+    want ? fadeTo(1, still ? Milliseconds{0} : Tooltip::fadeIn)
+         : fadeTo(0, still ? Milliseconds{0} : Tooltip::fadeOut);
   }
+  const DesktopPreferences& desktop() const { return DesktopPreferences::of(context()); }
 
   // Fades the bubble towards `opacity`, publishing it in the overlay at each frame; once faded
   // out, the bubble leaves the overlay.
@@ -192,11 +220,8 @@ class TooltipState final : public State {
       inOverlay_ = false;
       return;
     }
-    const TextStyle style{
-        .fontSize = 12, .weight = FontWeight::regular, .lineHeight = 16, .color = colors::white};
-    auto text = make<Paragraph>(description<Tooltip>().options().message, style, TextAlign::centre);
-    overlay.show(key_, make<Bubble>(std::move(text), Theme::of(context()).tooltipBackground,
-                                    target_, opacity));
+    overlay.show(key_,
+                 make<TooltipBubble>(description<Tooltip>().options().message, target_, opacity));
     inOverlay_ = true;
   }
 

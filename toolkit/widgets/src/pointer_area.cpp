@@ -1,4 +1,5 @@
 #include <brindel/box.hpp>
+#include <brindel/desktop_preferences.hpp>
 #include <brindel/widgets.hpp>
 
 namespace brindel {
@@ -14,6 +15,7 @@ class PointerAreaBox final : public ArrangingBox {
   std::function<void(bool)> onHover;
   std::function<void()> onLongPress;
   std::optional<Cursor> pointerCursor;
+  Milliseconds longPressDelay = DesktopPreferences{}.longPressDelay;
 
   std::optional<Cursor> cursor() const override { return pointerCursor; }
 
@@ -57,7 +59,7 @@ class PointerAreaBox final : public ArrangingBox {
   }
   // The timer goes with the box, so it never fires for a box that is gone.
   void startLongPressTimer() {
-    longPressTimer_ = timers_.schedule(PointerArea::longPressDelay, [this] {
+    longPressTimer_ = timers_.schedule(longPressDelay, [this] {
       if (!pressed_) return;
       longPressed_ = true;
       if (router() != nullptr) router()->claim(*this);
@@ -79,10 +81,12 @@ class PointerAreaBox final : public ArrangingBox {
 class FocusBox final : public ArrangingBox {
  public:
   bool canFocus = false;
+  bool hearsUnclaimed = false;
   std::function<void(bool)> onFocusChange;
   std::function<bool(const KeyEvent&)> onKey;
 
   bool focusable() const override { return canFocus; }
+  bool hearsUnclaimedKeys() const override { return hearsUnclaimed; }
   void handleFocusWithin(bool within) override {
     if (onFocusChange) onFocusChange(within);
   }
@@ -98,6 +102,7 @@ std::unique_ptr<Box> Focus::createBox(Context& context) const {
 void Focus::updateBox(Box& box, Context&) const {
   auto& focus = static_cast<FocusBox&>(box);
   focus.canFocus = options_.focusable;
+  focus.hearsUnclaimed = options_.hearsUnclaimedKeys;
   focus.onFocusChange = options_.onFocusChange;
   focus.onKey = options_.onKey;
 }
@@ -106,8 +111,10 @@ std::unique_ptr<Box> PointerArea::createBox(Context& context) const {
   return updatedBox<PointerAreaBox>(context, context.timers());
 }
 
-void PointerArea::updateBox(Box& box, Context&) const {
+void PointerArea::updateBox(Box& box, Context& context) const {
   auto& area = static_cast<PointerAreaBox&>(box);
+  // A press held this long is a long press on this desktop.
+  area.longPressDelay = DesktopPreferences::of(context).longPressDelay;
   area.onPress = options_.onPress;
   area.onRelease = options_.onRelease;
   area.onHover = options_.onHover;

@@ -94,6 +94,9 @@ class Box {
   virtual void handleFocusWithin(bool /*within*/) {}
   // Returns whether the key was used; if not, it goes on to the parent.
   virtual bool handleKey(const KeyEvent&) { return false; }
+  // Whether keys that neither the focused box nor its ancestors used come here too, wherever the
+  // focus is (Escape hides a tooltip shown by hovering).
+  virtual bool hearsUnclaimedKeys() const { return false; }
   Box* parent() const { return parent_; }
 
   // What this box means to a screen reader; a box with an annotation makes a node.
@@ -216,7 +219,8 @@ class DamageTracker {
 };
 
 // Keyboard focus: which box has it, Tab and Shift+Tab to move it through the focusable boxes in
-// tree order, and key delivery to the focused box and its ancestors. Focus starts nowhere.
+// tree order, and key delivery to the focused box and its ancestors, then to the boxes that hear
+// unclaimed keys. Focus starts nowhere.
 class FocusRouter {
  public:
   FocusRouter() = default;

@@ -6,9 +6,10 @@
 
 namespace brindel {
 
-// A short message about its child, shown in the overlay after the pointer rests on the child,
-// after a long press, or while the child has keyboard focus; below the child, or above it where
-// there is no room below. Escape hides it.
+// A short message about its child, shown in the overlay after the pointer rests on the child for
+// the desktop's hover delay, after a long press, or while the child has keyboard focus; below the
+// child, or above it where there is no room below. Escape hides it, wherever the keyboard's focus
+// is. Where the desktop asks for less motion it shows and hides without fading.
 class Tooltip final : public StatefulDescription {
  public:
   struct Options {
@@ -19,7 +20,6 @@ class Tooltip final : public StatefulDescription {
   const Options& options() const { return options_; }
   std::unique_ptr<State> createState() const override;
 
-  static constexpr Milliseconds hoverDelay{500};
   static constexpr Milliseconds afterLongPress{1500};
   static constexpr Milliseconds fadeIn{150};
   static constexpr Milliseconds fadeOut{75};

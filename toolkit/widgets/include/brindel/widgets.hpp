@@ -181,9 +181,9 @@ class Surface final : public BoxDescription {
 // Raw pointer input over its child, from the primary button only (a mouse's primary button, a
 // finger, a pen's tip). A release reports whether it happened over the child, so that a press
 // dragged off and released elsewhere can be told apart from a tap. With a long-press handler, a
-// finger held for longPressDelay is taken as a long press: other areas under the pointer get
-// their press cancelled, and its release reports `cancelled` here too. A long press is a touch
-// gesture: a mouse's or a pen's press is a press however long it is held.
+// finger held for the desktop's long-press delay is taken as a long press: other areas under the
+// pointer get their press cancelled, and its release reports `cancelled` here too. A long press is
+// a touch gesture: a mouse's or a pen's press is a press however long it is held.
 class PointerArea final : public BoxDescription {
  public:
   enum class Release { inside, outside, cancelled };
@@ -200,8 +200,6 @@ class PointerArea final : public BoxDescription {
   void updateBox(Box& box, Context& context) const override;
   std::span<const DescriptionPtr> children() const override { return childIfAny(options_.child); }
 
-  static constexpr Milliseconds longPressDelay{500};
-
  private:
   Options options_;
 };
@@ -214,6 +212,8 @@ class Focus final : public BoxDescription {
     bool focusable = false;
     std::function<void(bool within)> onFocusChange{};
     std::function<bool(const KeyEvent&)> onKey{};
+    // onKey also hears the keys nothing in the focused box's chain used, wherever focus is.
+    bool hearsUnclaimedKeys = false;
     DescriptionPtr child{};
   };
   explicit Focus(Options options) : options_(std::move(options)) {}
