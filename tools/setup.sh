@@ -10,7 +10,7 @@ packages=(
   fonts-roboto-unhinted python3-fonttools
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
   xvfb xauth xdotool x11-utils imagemagick bc xsettingsd
-  libwayland-dev weston libegl-mesa0 libgl1-mesa-dri
+  libwayland-dev weston libegl-mesa0 libgl1-mesa-dri sway
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng

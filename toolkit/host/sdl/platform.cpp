@@ -40,7 +40,9 @@ const std::array platforms{
              .wait = x11ConnectionWait,
              .presenter = x11SharedMemoryPresenter,
              .scale = x11DesktopScale,
-             .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
+             .windowHook = nullptr,  // SDL's wait returns for every step of a move or resize
+             .resizeSync = x11ResizeSync,
+             .launchFeedback = x11StartupNotification,
              .showableCursors = nullptr,  // SDL finds every cursor it makes
              .screenReaders = atspiBridge,
              .preferences = x11DesktopPreferences},
@@ -52,6 +54,11 @@ const std::array platforms{
              .presenter = waylandSharedMemoryPresenter,
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
              .windowHook = nullptr,
+             // SDL 2.26.5 acknowledges each of the compositor's sizes itself (xdg_surface's
+             // configure), and Wayland_ShowWindow activates the window with the launch's
+             // XDG_ACTIVATION_TOKEN and unsets it (tests/wayland_activation_test.cpp).
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
              .showableCursors = waylandThemeHasCursors,
              .screenReaders = atspiBridge,
              .preferences = linuxPreferenceSources},
@@ -65,6 +72,10 @@ const std::array platforms{
              .presenter = dibSectionPresenter,
              .scale = win32DisplayScale,
              .windowHook = win32WindowHook,
+             // Neither is Windows' way: the system ends the launch's busy cursor itself once the
+             // program takes its window's messages.
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
              .showableCursors = nullptr,
              .screenReaders = uiAutomationBridge,
              // Read again when the window hook hears of a change.

@@ -32,4 +32,11 @@ std::unique_ptr<ScaleSource> x11DesktopScale();
 // to the cursors SDL makes.
 std::vector<std::unique_ptr<PreferenceSource>> x11PreferenceSources();
 
+// The window manager's resize requests (_NET_WM_SYNC_REQUEST), answered on an X SYNC counter;
+// none where the server has no SYNC extension.
+std::unique_ptr<ResizeSync> x11ResizeSync(SDL_Window* window);
+
+// The desktop's startup notification, where a launcher gave the program an id for it.
+std::unique_ptr<LaunchFeedback> x11StartupNotification(SDL_Window* window);
+
 }  // namespace brindel::sdl
