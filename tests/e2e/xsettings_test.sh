@@ -3,7 +3,8 @@
 # configuration rewritten, then SIGHUP), with Xft.dpi at 144 in the root window's resources
 # throughout, as GNOME puts it there for text at 150%:
 #  - text at 150% with the window at 100% (Gdk/WindowScalingFactor 1, Gdk/UnscaledDPI 144 dpi):
-#    the window stays 800x600 and its label grows 1.5 times;
+#    the window stays 800x600 and its label grows 1.5 times; the desktop's pointer theme at 48 px
+#    gives the hand over the button;
 #  - Gdk/WindowScalingFactor 2: the window follows to 200% and shows what the headless host
 #    draws there;
 #  - the manager ends, a new one starts: the window follows each, at Xft.dpi's 150% between;
@@ -11,9 +12,9 @@
 #    contrast theme (the app bar's title at 7:1 or more against the bar, 3:1 before) and no
 #    animations (a click wakes the program a few times, not for every frame of a ripple);
 #  - the manager ends: the theme's usual contrast is back.
-#   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+#   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW POINTER_IMAGE OUTPUT_DIR
 set -euo pipefail
-demo=$1 render=$2 close_window=$3 out=$4
+demo=$1 render=$2 close_window=$3 pointer_image=$4 out=$5
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -28,8 +29,11 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t14
 # in 1024ths.
 settings_for() {
   case $1 in
-    text_150) printf 'Gdk/WindowScalingFactor 1\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
-      $((144 * 1024)) $((144 * 1024)) ;;
+    text_150)
+      printf 'Gdk/WindowScalingFactor 1\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
+        $((144 * 1024)) $((144 * 1024))
+      printf 'Gtk/CursorThemeName "Adwaita"\nGtk/CursorThemeSize 48\n'
+      ;;
     window_200) printf 'Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
       $((96 * 1024)) $((192 * 1024)) ;;
     no_window_scale) printf 'Gtk/EnableAnimations 0\nNet/ThemeName "HighContrast"\n' ;;
@@ -171,6 +175,17 @@ app=$!
 wait_for_window "Brindel Demo" "$app" "$out/app.log"
 xdotool mousemove --window "$window" 10 300
 expect_window text_150 800 600 1.5
+# The hand over the button is a cursor the program makes (the arrow is the screen's own), loaded
+# by libXcursor from the theme; without the desktop's size, at its own (24 px, or Xft.dpi's).
+xdotool mousemove --window "$window" 756 556
+for _ in $(seq 120); do
+  pointer=$("$pointer_image")
+  [ "$pointer" = 48x48 ] && break
+  sleep 0.25
+done
+[ "$pointer" = 48x48 ] || fail "the hand over the button is $pointer, not the theme's 48x48"
+echo "text_150: the hand over the button is $pointer"
+xdotool mousemove --window "$window" 10 300
 expect_title_contrast usual_theme 100 lt
 click_the_button 100
 animated_wakeups=$click_wakeups
