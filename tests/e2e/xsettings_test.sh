@@ -8,6 +8,7 @@
 #  - Gdk/WindowScalingFactor 2: the window follows to 200% and shows what the headless host
 #    draws there;
 #  - the manager ends, a new one starts: the window follows each, at Xft.dpi's 150% between;
+#  - settings that cannot be read: none, and a word on stderr once;
 #  - a desktop that gives no window scale: Xft.dpi is the window's scale again; there, a high
 #    contrast theme (the app bar's title at 7:1 or more against the bar, 3:1 before) and no
 #    animations (a click wakes the program a few times, not for every frame of a ripple);
@@ -200,6 +201,18 @@ stop_manager
 expect_window no_manager 1200 900 1.5
 serve window_200
 expect_window new_manager 1600 1200 2
+
+# Settings nobody can read are no settings, said once on stderr.
+manager_window=$(sed -n 's/.*Created window \(0x[0-9a-f]*\).*/\1/p' "$out/xsettingsd.log" | tail -n 1)
+xprop -id "$manager_window" -f _XSETTINGS_SETTINGS 8s -set _XSETTINGS_SETTINGS "not settings"
+expect_window unreadable 1200 900 1.5
+for _ in $(seq 120); do
+  grep -q "XSETTINGS cannot be read" "$out/app.log" && break
+  sleep 0.25
+done
+[ "$(grep -c "XSETTINGS cannot be read" "$out/app.log")" = 1 ] ||
+  fail "unreadable: not said once on stderr: $(cat "$out/app.log")"
+echo "unreadable: $(grep -m 1 "XSETTINGS cannot be read" "$out/app.log")"
 
 serve no_window_scale
 expect_window no_window_scale 1200 900 1.5

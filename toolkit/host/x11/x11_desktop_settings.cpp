@@ -28,7 +28,7 @@ class X11DesktopSettings final : public PreferenceSource, public X11OwnConnectio
  public:
   X11DesktopSettings() {
     if (display() == nullptr) return;
-    xsettings_.emplace(display(), NoEventMask);
+    xsettings_.emplace(display(), NoEventMask, XSettingsWatch::Unreadable::say);
     reading_ = preferencesIn(xsettings_->settings());
     useCursorTheme(cursorThemeIn(xsettings_->settings()));
   }
