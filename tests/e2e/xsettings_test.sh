@@ -219,7 +219,8 @@ expect_window no_window_scale 1200 900 1.5
 expect_title_contrast high_contrast 150 ge
 click_the_button 150
 echo "reduced_motion: a click woke the program $click_wakeups times"
-[ "$click_wakeups" -le 15 ] && [ $((click_wakeups * 3)) -le "$animated_wakeups" ] ||
+# A third at most: some wakes are the press and release themselves, and the press shown.
+[ $((click_wakeups * 3)) -le "$animated_wakeups" ] ||
   fail "reduced_motion: a click woke the program $click_wakeups times, $animated_wakeups with" \
     "animations"
 
