@@ -153,14 +153,15 @@ wakeups_once_idle() {
 # wakes it for each frame.
 #   click_the_button PERCENT
 click_the_button() {
-  local percent=$1 before woken
+  local percent=$1 before after woken
   click_wakeups=""
   for _ in 1 2 3; do
     xdotool mousemove --window "$window" 10 "$((300 * percent / 100))"
     before=$(wakeups_once_idle)
     xdotool mousemove --window "$window" "$((756 * percent / 100))" "$((556 * percent / 100))" \
       click 1 mousemove --window "$window" 10 "$((300 * percent / 100))"
-    woken=$(($(wakeups_once_idle) - before))
+    after=$(wakeups_once_idle)
+    woken=$((after - before))
     echo "  a click woke the program $woken times"
     [ -n "$click_wakeups" ] && [ "$click_wakeups" -le "$woken" ] || click_wakeups=$woken
   done
