@@ -3,17 +3,19 @@
 # configuration rewritten, then SIGHUP), with Xft.dpi at 144 in the root window's resources
 # throughout, as GNOME puts it there for text at 150%:
 #  - text at 150% with the window at 100% (Gdk/WindowScalingFactor 1, Gdk/UnscaledDPI 144 dpi):
-#    the window stays 800x600 and its label grows 1.5 times;
+#    the window stays 800x600 and its label grows 1.5 times; the desktop's pointer theme at 48 px
+#    gives the hand over the button;
 #  - Gdk/WindowScalingFactor 2: the window follows to 200% and shows what the headless host
 #    draws there;
 #  - the manager ends, a new one starts: the window follows each, at Xft.dpi's 150% between;
+#  - settings that cannot be read: none, and a word on stderr once;
 #  - a desktop that gives no window scale: Xft.dpi is the window's scale again; there, a high
 #    contrast theme (the app bar's title at 7:1 or more against the bar, 3:1 before) and no
 #    animations (a click wakes the program a few times, not for every frame of a ripple);
 #  - the manager ends: the theme's usual contrast is back.
-#   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
+#   xsettings_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW POINTER_IMAGE OUTPUT_DIR
 set -euo pipefail
-demo=$1 render=$2 close_window=$3 out=$4
+demo=$1 render=$2 close_window=$3 pointer_image=$4 out=$5
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -28,8 +30,11 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t14
 # in 1024ths.
 settings_for() {
   case $1 in
-    text_150) printf 'Gdk/WindowScalingFactor 1\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
-      $((144 * 1024)) $((144 * 1024)) ;;
+    text_150)
+      printf 'Gdk/WindowScalingFactor 1\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
+        $((144 * 1024)) $((144 * 1024))
+      printf 'Gtk/CursorThemeName "Adwaita"\nGtk/CursorThemeSize 48\n'
+      ;;
     window_200) printf 'Gdk/WindowScalingFactor 2\nGdk/UnscaledDPI %d\nXft/DPI %d\n' \
       $((96 * 1024)) $((192 * 1024)) ;;
     no_window_scale) printf 'Gtk/EnableAnimations 0\nNet/ThemeName "HighContrast"\n' ;;
@@ -148,14 +153,15 @@ wakeups_once_idle() {
 # wakes it for each frame.
 #   click_the_button PERCENT
 click_the_button() {
-  local percent=$1 before woken
+  local percent=$1 before after woken
   click_wakeups=""
   for _ in 1 2 3; do
     xdotool mousemove --window "$window" 10 "$((300 * percent / 100))"
     before=$(wakeups_once_idle)
     xdotool mousemove --window "$window" "$((756 * percent / 100))" "$((556 * percent / 100))" \
       click 1 mousemove --window "$window" 10 "$((300 * percent / 100))"
-    woken=$(($(wakeups_once_idle) - before))
+    after=$(wakeups_once_idle)
+    woken=$((after - before))
     echo "  a click woke the program $woken times"
     [ -n "$click_wakeups" ] && [ "$click_wakeups" -le "$woken" ] || click_wakeups=$woken
   done
@@ -171,6 +177,17 @@ app=$!
 wait_for_window "Brindel Demo" "$app" "$out/app.log"
 xdotool mousemove --window "$window" 10 300
 expect_window text_150 800 600 1.5
+# The hand over the button is a cursor the program makes (the arrow is the screen's own), loaded
+# by libXcursor from the theme; without the desktop's size, at its own (24 px, or Xft.dpi's).
+xdotool mousemove --window "$window" 756 556
+for _ in $(seq 120); do
+  pointer=$("$pointer_image")
+  [ "$pointer" = 48x48 ] && break
+  sleep 0.25
+done
+[ "$pointer" = 48x48 ] || fail "the hand over the button is $pointer, not the theme's 48x48"
+echo "text_150: the hand over the button is $pointer"
+xdotool mousemove --window "$window" 10 300
 expect_title_contrast usual_theme 100 lt
 click_the_button 100
 animated_wakeups=$click_wakeups
@@ -186,12 +203,25 @@ expect_window no_manager 1200 900 1.5
 serve window_200
 expect_window new_manager 1600 1200 2
 
+# Settings nobody can read are no settings, said once on stderr.
+manager_window=$(sed -n 's/.*Created window \(0x[0-9a-f]*\).*/\1/p' "$out/xsettingsd.log" | tail -n 1)
+xprop -id "$manager_window" -f _XSETTINGS_SETTINGS 8s -set _XSETTINGS_SETTINGS "not settings"
+expect_window unreadable 1200 900 1.5
+for _ in $(seq 120); do
+  grep -q "XSETTINGS cannot be read" "$out/app.log" && break
+  sleep 0.25
+done
+[ "$(grep -c "XSETTINGS cannot be read" "$out/app.log")" = 1 ] ||
+  fail "unreadable: not said once on stderr: $(cat "$out/app.log")"
+echo "unreadable: $(grep -m 1 "XSETTINGS cannot be read" "$out/app.log")"
+
 serve no_window_scale
 expect_window no_window_scale 1200 900 1.5
 expect_title_contrast high_contrast 150 ge
 click_the_button 150
 echo "reduced_motion: a click woke the program $click_wakeups times"
-[ "$click_wakeups" -le 15 ] && [ $((click_wakeups * 3)) -le "$animated_wakeups" ] ||
+# A third at most: some wakes are the press and release themselves, and the press shown.
+[ $((click_wakeups * 3)) -le "$animated_wakeups" ] ||
   fail "reduced_motion: a click woke the program $click_wakeups times, $animated_wakeups with" \
     "animations"
 

@@ -60,7 +60,8 @@ class X11DesktopScale final : public ScaleSource, public X11OwnConnection {
   X11DesktopScale() {
     XrmInitialize();
     if (display() == nullptr) return;
-    xsettings_.emplace(display(), PropertyChangeMask);
+    // The preferences' watch says when the settings cannot be read.
+    xsettings_.emplace(display(), PropertyChangeMask, XSettingsWatch::Unreadable::leaveUnsaid);
     scale_ = read();
   }
 

@@ -13,10 +13,11 @@ namespace brindel::sdl {
 
 namespace {
 
-// SDL 2.26 makes its X11 system cursors with XCreateFontCursor, which libXcursor (loaded by
-// Xlib) answers from the theme XCURSOR_THEME and XCURSOR_SIZE name, read once for the
-// connection when it first looks; SDL makes the cursors when the window first shows one. So the
-// desktop's choice holds if it is set before then, and a theme the user set by hand stays theirs.
+// SDL's X11 driver (checked against SDL 2.26.5) makes its system cursors with XCreateFontCursor,
+// which Xlib hands to libXcursor to load from the theme XCURSOR_THEME and XCURSOR_SIZE name; it
+// reads them once for SDL's connection, when it is first asked, and SDL makes the cursors when
+// the window first shows one. Set before then, the desktop's choice holds; a theme the user set by
+// hand stays theirs.
 void useCursorTheme(const CursorTheme& theme) {
   constexpr int keepTheUsers = 0;
   if (theme.name) setenv("XCURSOR_THEME", theme.name->c_str(), keepTheUsers);
@@ -27,7 +28,7 @@ class X11DesktopSettings final : public PreferenceSource, public X11OwnConnectio
  public:
   X11DesktopSettings() {
     if (display() == nullptr) return;
-    xsettings_.emplace(display(), NoEventMask);
+    xsettings_.emplace(display(), NoEventMask, XSettingsWatch::Unreadable::say);
     reading_ = preferencesIn(xsettings_->settings());
     useCursorTheme(cursorThemeIn(xsettings_->settings()));
   }

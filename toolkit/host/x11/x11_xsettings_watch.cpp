@@ -18,8 +18,9 @@ int noteManagerGone(Display*, XErrorEvent* error) {
 
 }  // namespace
 
-XSettingsWatch::XSettingsWatch(Display* display, long rootEvents)
+XSettingsWatch::XSettingsWatch(Display* display, long rootEvents, Unreadable unreadable)
     : display_(display),
+      unreadable_(unreadable),
       root_(DefaultRootWindow(display)),
       selection_(XInternAtom(
           display, ("_XSETTINGS_S" + std::to_string(DefaultScreen(display))).c_str(), False)),
@@ -87,7 +88,7 @@ XSettings XSettingsWatch::managerSettings() const {
   if (read && data != nullptr && type == property_ && format == 8 && remaining == 0)
     settings = parseXSettings({data, count});
   if (data != nullptr) XFree(data);
-  if (read && type != None && !settings) {
+  if (read && type != None && !settings && unreadable_ == Unreadable::say) {
     printDiagnostic("the desktop's XSETTINGS cannot be read; going without them until they change");
   }
   return settings.value_or(XSettings{});

@@ -11,9 +11,11 @@ namespace brindel::sdl {
 // connection is the caller's, who reads its events and hands each to `follow`.
 class XSettingsWatch {
  public:
+  // Whether this watch says on stderr that the settings cannot be read, where several watch them.
+  enum class Unreadable { say, leaveUnsaid };
   // `rootEvents`: what else the caller wants of the root window, since a connection makes one
   // choice of events per window.
-  XSettingsWatch(Display* display, long rootEvents);
+  XSettingsWatch(Display* display, long rootEvents, Unreadable unreadable);
 
   // Empty while no manager runs, or while what it publishes cannot be read.
   const XSettings& settings() const { return settings_; }
@@ -31,6 +33,7 @@ class XSettingsWatch {
   XSettings managerSettings() const;
 
   Display* display_;
+  Unreadable unreadable_;
   ::Window root_;
   Atom selection_;
   Atom property_;
