@@ -107,6 +107,40 @@ void focusWithTab(HeadlessHost& host) {
   host.advance(300ms);
 }
 
+// The desktop's preferences as a platform reports them, then `then`.
+std::function<void(HeadlessHost&)> onDesktop(DesktopPreferences preferences,
+                                             std::function<void(HeadlessHost&)> then = nothing) {
+  return [preferences, then](HeadlessHost& host) {
+    host.setPreferences(preferences);
+    then(host);
+  };
+}
+
+const DesktopPreferences highContrast{.highContrast = true};
+const DesktopPreferences largerText{.textScale = 1.5};
+// Windows' "High Contrast Black".
+const DesktopPreferences systemHighContrast{
+    .highContrast = true,
+    .systemColors = SystemColors{.window = Color::rgb(0x000000),
+                                 .windowText = Color::rgb(0xFFFFFF),
+                                 .highlight = Color::rgb(0x1AEBFF),
+                                 .highlightText = Color::rgb(0x000000),
+                                 .buttonFace = Color::rgb(0x000000),
+                                 .buttonText = Color::rgb(0xFFFFFF)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, GoldenScreens,
+    ::testing::Values(
+        Scenario{"high_contrast", {800, 600}, 1, onDesktop(highContrast, pressThreeTimes)},
+        Scenario{"high_contrast_focused", {800, 600}, 1, onDesktop(highContrast, focusWithTab)},
+        Scenario{"system_high_contrast_focused",
+                 {800, 600},
+                 1,
+                 onDesktop(systemHighContrast, focusWithTab)},
+        Scenario{"larger_text_tooltip", {800, 600}, 1, onDesktop(largerText, restOnTheButton)},
+        Scenario{"larger_text_narrow_300x400", {300, 400}, 1, onDesktop(largerText)}),
+    [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, GoldenScreens,
     ::testing::Values(Scenario{"home_800x600_scale1", {800, 600}, 1, nothing},

@@ -12,6 +12,7 @@
 #include "accessibility/window_focus.hpp"
 #include "app_under_test.hpp"
 #include "screen_text.hpp"
+#include "sdl/platform.hpp"
 
 namespace brindel::sdl {
 namespace {
@@ -247,3 +248,20 @@ TEST(SdlInput, WindowFocusGainedAndLost) {
 
 }  // namespace
 }  // namespace brindel::sdl
+
+TEST(PreferenceReadings, TheFirstThatSaysAThingDecidesItAndTheDefaultsTheRest) {
+  using brindel::sdl::PreferenceReading;
+  const PreferenceReading portal{.textScale = 1.25, .prefersDark = false};
+  const PreferenceReading xsettings{.reduceMotion = true,
+                                    .textScale = 2,
+                                    .prefersDark = true,
+                                    .doubleClickTime = std::chrono::milliseconds{250}};
+  const std::vector<PreferenceReading> readings{portal, xsettings};
+  const brindel::DesktopPreferences merged = brindel::sdl::preferencesFrom(readings);
+  EXPECT_EQ(merged.textScale, 1.25);
+  EXPECT_FALSE(merged.prefersDark) << "said by the first, though false";
+  EXPECT_TRUE(merged.reduceMotion);
+  EXPECT_EQ(merged.doubleClickTime, std::chrono::milliseconds{250});
+  EXPECT_EQ(merged.hoverDelay, brindel::DesktopPreferences{}.hoverDelay);
+  EXPECT_EQ(brindel::sdl::preferencesFrom({}), brindel::DesktopPreferences{});
+}

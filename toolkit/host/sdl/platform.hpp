@@ -32,14 +32,14 @@ class ScaleSource {
 // What one of the places a desktop keeps its settings in says of the user's preferences; what it
 // does not say is left unset.
 struct PreferenceReading {
-  std::optional<bool> reduceMotion;
-  std::optional<double> textScale;
-  std::optional<bool> highContrast;
-  std::optional<SystemColors> systemColors;
-  std::optional<bool> prefersDark;
-  std::optional<Milliseconds> hoverDelay;
-  std::optional<Milliseconds> longPressDelay;
-  std::optional<Milliseconds> doubleClickTime;
+  std::optional<bool> reduceMotion{};
+  std::optional<double> textScale{};
+  std::optional<bool> highContrast{};
+  std::optional<SystemColors> systemColors{};
+  std::optional<bool> prefersDark{};
+  std::optional<Milliseconds> hoverDelay{};
+  std::optional<Milliseconds> longPressDelay{};
+  std::optional<Milliseconds> doubleClickTime{};
   friend bool operator==(const PreferenceReading&, const PreferenceReading&) = default;
 };
 

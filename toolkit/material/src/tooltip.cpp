@@ -97,6 +97,29 @@ class Bubble final : public BoxDescription {
   double opacity_;
 };
 
+// The bubble in the theme and text size in effect where the overlay shows it, so that it follows
+// them while it is shown.
+class TooltipBubble final : public ComposedDescription {
+ public:
+  TooltipBubble(std::string message, std::shared_ptr<const Target> target, double opacity)
+      : message_(std::move(message)), target_(std::move(target)), opacity_(opacity) {}
+  DescriptionPtr build(Context& context) const override {
+    const Theme& theme = Theme::of(context);
+    const double textScale = DesktopPreferences::of(context).textScale;
+    const TextStyle style{.fontSize = 12 * textScale,
+                          .weight = FontWeight::regular,
+                          .lineHeight = 16 * textScale,
+                          .color = theme.onTooltip};
+    return make<Bubble>(make<Paragraph>(message_, style, TextAlign::centre),
+                        theme.tooltipBackground, target_, opacity_);
+  }
+
+ private:
+  std::string message_;
+  std::shared_ptr<const Target> target_;
+  double opacity_;
+};
+
 class TooltipState final : public State {
  public:
   void initState() override {
@@ -197,14 +220,8 @@ class TooltipState final : public State {
       inOverlay_ = false;
       return;
     }
-    const Theme& theme = Theme::of(context());
-    const double textScale = desktop().textScale;
-    const TextStyle style{.fontSize = 12 * textScale,
-                          .weight = FontWeight::regular,
-                          .lineHeight = 16 * textScale,
-                          .color = theme.onTooltip};
-    auto text = make<Paragraph>(description<Tooltip>().options().message, style, TextAlign::centre);
-    overlay.show(key_, make<Bubble>(std::move(text), theme.tooltipBackground, target_, opacity));
+    overlay.show(key_,
+                 make<TooltipBubble>(description<Tooltip>().options().message, target_, opacity));
     inOverlay_ = true;
   }
 
