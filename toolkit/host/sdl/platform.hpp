@@ -2,6 +2,7 @@
 
 #include <brindel/desktop_preferences.hpp>
 #include <brindel/frame_loop.hpp>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,26 @@ class WindowHook {
   virtual void onDesktopSettingsChange(std::function<void()> changed) = 0;
 };
 
+// The window manager's way of resizing without showing a frame of the old size in its new one:
+// before it gives the window a size it asks to be told when the window shows a frame drawn at
+// that size, and holds its own frame until then.
+class ResizeSync {
+ public:
+  virtual ~ResizeSync() = default;
+  // The serial of such a request, where `event` is one; the event is then this one's alone.
+  virtual std::optional<std::uint64_t> request(const SDL_Event& event) = 0;
+  // The window shows a frame drawn at the size it was given after the request `serial`.
+  virtual void drawn(std::uint64_t serial) = 0;
+};
+
+// The desktop's feedback while the program starts (a busy cursor, a task bar entry), which the
+// window ends once it shows its first frame.
+class LaunchFeedback {
+ public:
+  virtual ~LaunchFeedback() = default;
+  virtual void firstFrameShown() = 0;
+};
+
 // Screen readers: the platform's accessibility bridge, fed the semantics of every frame. Costs
 // nothing until a screen reader is there to be told.
 class ScreenReaderBridge {
@@ -107,6 +128,11 @@ struct Platform {
   // density.
   std::unique_ptr<ScaleSource> (*scale)() = nullptr;
   std::unique_ptr<WindowHook> (*windowHook)(SDL_Window* window, double scale) = nullptr;
+  // Both made for the window while it is hidden, so that what they tell the window manager is
+  // there when it first sees the window. Empty: the window manager resizes without waiting for
+  // the window's frames; the desktop hears of the launch from SDL itself, or not at all.
+  std::unique_ptr<ResizeSync> (*resizeSync)(SDL_Window* window) = nullptr;
+  std::unique_ptr<LaunchFeedback> (*launchFeedback)(SDL_Window* window) = nullptr;
   // Which of `ids` the window can show; empty: all of them.
   std::vector<bool> (*showableCursors)(SDL_Window* window,
                                        std::span<const SDL_SystemCursor> ids) = nullptr;
