@@ -13,9 +13,9 @@ namespace brindel::sdl {
 // registry holds no value.
 struct WindowsSettings {
   // SPI_GETCLIENTAREAANIMATION: FALSE where the user turned "Show animations in Windows" off.
-  std::optional<bool> clientAreaAnimation;
+  std::optional<bool> clientAreaAnimation{};
   // SPI_GETHIGHCONTRAST's HCF_HIGHCONTRASTON.
-  std::optional<bool> highContrastOn;
+  std::optional<bool> highContrastOn{};
   // GetSysColor's COLORREFs (0x00BBGGRR), which high contrast sets to its theme's colours.
   struct Colors {
     std::uint32_t window = 0;
@@ -26,13 +26,13 @@ struct WindowsSettings {
     std::uint32_t buttonText = 0;
   } colors{};
   // HKCU\Software\Microsoft\Accessibility's TextScaleFactor: "Make text bigger", in percent.
-  std::optional<std::uint32_t> textScaleFactor;
+  std::optional<std::uint32_t> textScaleFactor{};
   // HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize's AppsUseLightTheme: 0 where
   // the user chose the dark mode for applications.
-  std::optional<std::uint32_t> appsUseLightTheme;
+  std::optional<std::uint32_t> appsUseLightTheme{};
   // GetDoubleClickTime() and SPI_GETMOUSEHOVERTIME, in milliseconds.
-  std::optional<std::uint32_t> doubleClickTime;
-  std::optional<std::uint32_t> mouseHoverTime;
+  std::optional<std::uint32_t> doubleClickTime{};
+  std::optional<std::uint32_t> mouseHoverTime{};
 };
 
 // What `settings` say of the user's preferences. A value outside what Windows' own settings can
