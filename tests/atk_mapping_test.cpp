@@ -373,7 +373,9 @@ TEST(AtkMapping, WhichChangesMakeWhichSignals) {
 // the window is activated.
 TEST(AtkMapping, FocusMovedInAWindowNotActiveSendsNothing) {
   auto tree = windowWith({2}, SemanticsRole::button);
-  SemanticsUpdate update{.tree = tree, .changed = {{2, {SemanticsProperty::focused}}}};
+  SemanticsUpdate update;
+  update.tree = tree;
+  update.changed = {{2, {SemanticsProperty::focused}}};
   EXPECT_EQ(signalsOf(tree.get(), update, Announcements::heard, WindowActivity::inactive),
             std::vector<Signal>{});
 }

@@ -82,13 +82,16 @@ other=$!
 program_window=$window
 wait_for_window brindel-other "$other" "$out/xmessage.log"
 other_window=$window window=$program_window
-# Gives WINDOW the X input focus.
-#   focus_window WINDOW
-focus_window() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
-focus_window "$other_window"
+# The X input focus goes to the other window, which Wine tells the program as its deactivation;
+# the user comes back with a click on an empty part of the program's window. Wine 8 activates a
+# window for its X focus only when a window manager asks it to take the focus (WM_TAKE_FOCUS), and
+# none runs here, so the click is what brings it back.
+leave_window() { xdotool windowfocus --sync "$other_window"; }
+come_back() { xdotool mousemove --window "$window" 400 200 click 1; }
+leave_window
 expect_elements "Brindel Demo" away "$button_control|Increment|$no_heading|$off|true|false" ||
   fail "while another window has the focus the button still has keyboard focus"
-focus_window "$window"
+come_back
 expect_elements "Brindel Demo" back "$button_control|Increment|$no_heading|$off|true|true" ||
   fail "back in the window the button does not have keyboard focus"
 xdotool key --window "$window" Return
@@ -158,10 +161,10 @@ loaded=$(sed -n 's/^module //p' "$events" | tr -d '\r')
 [ "${loaded,,}" = 'c:\windows\system32\uiautomationcore.dll' ] ||
   fail "the program loaded UIAutomationCore.dll from $loaded, not from System32"
 expect_recorded 1 "^event $focus_changed $button_id " "the first tree's focused button"
-focus_window "$other_window"
+leave_window
 expect_elements "Brindel Demo" recorded_away "$button_control|Increment|$no_heading|$off|true|false" ||
   fail "while another window has the focus the button still has keyboard focus"
-focus_window "$window"
+come_back
 expect_recorded 2 "^event $focus_changed $button_id " "the window activated again"
 for press in 1 2 3; do
   xdotool key --window "$window" space

@@ -212,7 +212,7 @@ void FrameLoop::giveFirstFocus() {
   if (firstFocusGiven_ || box == nullptr) return;
   firstFocusGiven_ = true;
   focus_.focusFirst(*box);
-  // Whatever hears of a focus without its indicator changes nothing it shows, but may rebuild.
+  // What heard of it may have marked its element to build again, before layout.
   builds_.buildDirty();
 }
 

@@ -235,7 +235,6 @@ class FocusRouter {
   void dispatch(Box& root, const KeyEvent& event);
   void forget(const Box* box);
   Box* focused() const { return focused_; }
-  Indicator indicator() const { return indicator_; }
   // Gives focus to `next`, a focusable box of the tree, or takes it away (nullptr). The boxes
   // whose focus or indicator this changes hear of it.
   void focus(Box* next, Indicator indicator);
