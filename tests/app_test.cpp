@@ -208,11 +208,22 @@ TEST_F(CounterApp, ButtonSitsSixteenFromTheBottomRight) {
   EXPECT_EQ(button, (Rect{800 - 16 - 56, 600 - 16 - 56, 56, 56}));
 }
 
+// As a native window does, the window opens with its one control focused, so that a key does
+// something from the start; the focus shows only once the keyboard is used.
+TEST_F(CounterApp, TheWindowOpensWithTheButtonFocusedAndNothingShown) {
+  using Key = KeyEvent::Key;
+  host->advance(Tooltip::fadeIn + 1s);
+  EXPECT_EQ(host->framesRendered(), 1) << "nothing shows the focus given at open: no overlay, "
+                                          "no raised elevation, no tooltip to draw";
+  EXPECT_TRUE(findText(*host, "Increment").empty());
+  host->pressKey(Key::space);
+  EXPECT_EQ(shownCount(), "1") << "Space presses the button focused at open";
+  host->advance(Tooltip::fadeIn);
+  EXPECT_EQ(findText(*host, "Increment").size(), 1u) << "a key used shows the focus";
+}
+
 TEST_F(CounterApp, KeyboardFocusesAndPressesTheButton) {
   using Key = KeyEvent::Key;
-  host->pressKey(Key::space);
-  EXPECT_EQ(shownCount(), "0") << "focus starts nowhere";
-
   host->pressKey(Key::tab);
   host->advance(Tooltip::fadeIn);
   EXPECT_EQ(findText(*host, "Increment").size(), 1u) << "focus shows the tooltip";

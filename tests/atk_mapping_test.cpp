@@ -46,9 +46,10 @@ TEST(AtkMapping, StatesFollowTheNodeAndTheWindowsFocus) {
   const auto tree = host->loop().semanticsTree();
   const SemanticsNode& window = nodeNamed(*tree, "Brindel Demo");
   const SemanticsNode& button = nodeNamed(*tree, "Increment");
-  SemanticsNode focusedButton = button;
-  focusedButton.focused = true;
-  SemanticsNode disabledButton = button;
+  const SemanticsNode& focusedButton = button;
+  SemanticsNode unfocusedButton = button;
+  unfocusedButton.focused = false;
+  SemanticsNode disabledButton = unfocusedButton;
   disabledButton.enabled = false;
   using States = std::vector<AtkStateType>;
   const States shown{ATK_STATE_VISIBLE, ATK_STATE_SHOWING, ATK_STATE_ENABLED, ATK_STATE_SENSITIVE};
@@ -68,9 +69,11 @@ TEST(AtkMapping, StatesFollowTheNodeAndTheWindowsFocus) {
       {"the window, not focused", &window, WindowActivity::inactive,
        with(shown, {ATK_STATE_RESIZABLE})},
       {"the count", &nodeNamed(*tree, "0"), WindowActivity::active, shown},
-      {"the button", &button, WindowActivity::active, with(shown, {ATK_STATE_FOCUSABLE})},
+      {"the button", &unfocusedButton, WindowActivity::active, with(shown, {ATK_STATE_FOCUSABLE})},
       {"the button, focused", &focusedButton, WindowActivity::active,
        with(shown, {ATK_STATE_FOCUSABLE, ATK_STATE_FOCUSED})},
+      {"the button, focused in a window not focused", &focusedButton, WindowActivity::inactive,
+       with(shown, {ATK_STATE_FOCUSABLE})},
       {"the button, disabled",
        &disabledButton,
        WindowActivity::active,
@@ -233,7 +236,7 @@ std::vector<Signal> signalsOfUpdates(const std::shared_ptr<const SemanticsTree>&
   std::vector<Signal> signals;
   const SemanticsTree* tree = before.get();
   for (const SemanticsUpdate& update : updates) {
-    const auto some = signalsOf(tree, update, announcements);
+    const auto some = signalsOf(tree, update, announcements, WindowActivity::active);
     signals.insert(signals.end(), some.begin(), some.end());
     tree = update.tree.get();
   }
@@ -258,15 +261,25 @@ TEST(AtkMapping, APressTellsOfTheCountsNewTextAndAnnouncesIt) {
   }
 }
 
-TEST(AtkMapping, TabTellsOfTheButtonsFocus) {
+// A screen reader speaks the focused control when its window is activated, at open too, and
+// hears that it lost focus when another window is.
+TEST(AtkMapping, TheWindowsActivationTellsOfTheFocusedButton) {
   auto host = applicationWithSemantics();
-  const auto before = host->loop().semanticsTree();
-  const SemanticsId button = nodeNamed(*before, "Increment").id;
-  host->pressKey(KeyEvent::Key::tab);
+  const auto tree = host->loop().semanticsTree();
+  const SemanticsId window = nodeNamed(*tree, "Brindel Demo").id;
+  const SemanticsId button = nodeNamed(*tree, "Increment").id;
   EXPECT_EQ(
-      signalsOfUpdates(before, host->takeSemanticsUpdates(), Announcements::heard),
+      windowActivitySignals(*tree, WindowActivity::active),
       (std::vector<Signal>{
+          {.kind = Kind::stateChanged, .node = window, .state = ATK_STATE_ACTIVE, .on = true},
+          {.kind = Kind::activated, .node = window, .on = true},
           {.kind = Kind::stateChanged, .node = button, .state = ATK_STATE_FOCUSED, .on = true}}));
+  EXPECT_EQ(
+      windowActivitySignals(*tree, WindowActivity::inactive),
+      (std::vector<Signal>{
+          {.kind = Kind::stateChanged, .node = button, .state = ATK_STATE_FOCUSED, .on = false},
+          {.kind = Kind::stateChanged, .node = window, .state = ATK_STATE_ACTIVE, .on = false},
+          {.kind = Kind::activated, .node = window, .on = false}}));
 }
 
 TEST(AtkMapping, TheFirstTreeIsLearntByAskingNotBySignals) {
@@ -274,7 +287,8 @@ TEST(AtkMapping, TheFirstTreeIsLearntByAskingNotBySignals) {
   host->enableSemantics();
   const auto updates = host->takeSemanticsUpdates();
   ASSERT_FALSE(updates.empty());
-  EXPECT_EQ(signalsOf(nullptr, updates.front(), Announcements::missed), std::vector<Signal>{});
+  EXPECT_EQ(signalsOf(nullptr, updates.front(), Announcements::missed, WindowActivity::active),
+            std::vector<Signal>{});
 }
 
 // A window 1 with the nodes `children` in reading order, of `role` each.
@@ -303,7 +317,7 @@ TEST(AtkMapping, ChildrenRemovedAndAddedAtTheirPlaces) {
                          .added = {5},
                          .removed = {3},
                          .changed = {{1, {SemanticsProperty::children}}}};
-  EXPECT_EQ(signalsOf(before.get(), update, Announcements::heard),
+  EXPECT_EQ(signalsOf(before.get(), update, Announcements::heard, WindowActivity::active),
             (std::vector<Signal>{{.kind = Kind::removed, .node = 3, .parent = 1, .index = 1},
                                  {.kind = Kind::added, .node = 5, .parent = 1, .index = 2}}));
 }
@@ -349,8 +363,21 @@ TEST(AtkMapping, WhichChangesMakeWhichSignals) {
     SemanticsUpdate update;
     update.tree = tree;
     update.changed = {{2, {c.changed}}};
-    EXPECT_EQ(signalsOf(tree.get(), update, Announcements::missed), c.expected) << c.what;
+    EXPECT_EQ(signalsOf(tree.get(), update, Announcements::missed, WindowActivity::active),
+              c.expected)
+        << c.what;
   }
+}
+
+// Focus moved in a window that is not active (by a screen reader's request) is told only once
+// the window is activated.
+TEST(AtkMapping, FocusMovedInAWindowNotActiveSendsNothing) {
+  auto tree = windowWith({2}, SemanticsRole::button);
+  SemanticsUpdate update;
+  update.tree = tree;
+  update.changed = {{2, {SemanticsProperty::focused}}};
+  EXPECT_EQ(signalsOf(tree.get(), update, Announcements::heard, WindowActivity::inactive),
+            std::vector<Signal>{});
 }
 
 }  // namespace

@@ -175,8 +175,9 @@ TEST_F(CounterOnDesktop, EscapeHidesATooltipShownByHovering) {
   host->pressKey(KeyEvent::Key::escape);
   host->advance(Tooltip::fadeOut);
   EXPECT_TRUE(findText(*host, "Increment").empty());
-  host->pressKey(KeyEvent::Key::space);
-  EXPECT_EQ(findText(*host, "0").size(), 1u) << "keys nobody has focus for press nothing";
+  host->advance(Tooltip::fadeIn);
+  EXPECT_TRUE(findText(*host, "Increment").empty())
+      << "Escape shows the focus of the button, and hides the tooltip that focus would show";
 }
 
 TEST_F(CounterOnDesktop, LargerTextGrowsEveryTextAndKeepsTheWindow) {

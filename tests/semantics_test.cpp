@@ -56,6 +56,24 @@ class ScreenReader : public ::testing::Test {
   std::vector<SemanticsUpdate> initial;
 };
 
+// The window opens with its button focused, as a native window opens with its first control
+// focused: a screen reader speaks it with the window, and says what Space will press.
+TEST_F(ScreenReader, TheWindowOpensWithTheButtonFocused) {
+  EXPECT_EQ(tree().focused(), button().id);
+  EXPECT_TRUE(button().focused);
+  EXPECT_TRUE(findText(*host, "Increment").empty()) << "shown only once a key is used";
+  host->pressKey(KeyEvent::Key::space);
+  EXPECT_EQ(count().name, "1");
+}
+
+// The toolkit's focus stays on the button while another window is active, and a screen reader
+// is told that it has focus only while this window is.
+TEST_F(ScreenReader, FocusIsToldOnlyWhileTheWindowIsActive) {
+  EXPECT_TRUE(hasFocus(button(), WindowActivity::active));
+  EXPECT_FALSE(hasFocus(button(), WindowActivity::inactive));
+  EXPECT_FALSE(hasFocus(count(), WindowActivity::active));
+}
+
 TEST_F(ScreenReader, TheFirstUpdateAddsEveryNodeInReadingOrder) {
   ASSERT_EQ(initial.size(), 1u);
   EXPECT_EQ(initial[0].added, ids());
@@ -140,9 +158,10 @@ void restOnTheButton(HeadlessHost& host, SemanticsId) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, ScreenReaderDiff,
     ::testing::Values(DiffCase{"press", press, {{"text 1", {Property::name}}}},
-                      DiffCase{"tab", tab, {{"button 0", {Property::focused}}}},
+                      // The button has had focus since the window opened.
+                      DiffCase{"tab", tab, {}},
                       DiffCase{"activateByScreenReader", activate, {{"text 1", {Property::name}}}},
-                      DiffCase{"focusByScreenReader", focus, {{"button 0", {Property::focused}}}},
+                      DiffCase{"focusByScreenReader", focus, {}},
                       DiffCase{"tooltipShownByHover", restOnTheButton, {}},
                       DiffCase{"narrowerWindow",
                                narrower,
@@ -181,7 +200,7 @@ TEST_F(ScreenReader, RequestsForNodesWithoutTheActionOrGoneDoNothing) {
   host->requestSemanticsAction(count().id, SemanticsAction::focus);
   host->requestSemanticsAction(12345, SemanticsAction::activate);
   EXPECT_EQ(count().name, "0");
-  EXPECT_EQ(tree().focused(), SemanticsId{0});
+  EXPECT_EQ(tree().focused(), button().id) << "focus stays where it was";
   EXPECT_TRUE(host->takeSemanticsUpdates().empty());
 }
 
@@ -209,21 +228,29 @@ TEST_F(ScreenReader, AnIdleScreenDrawsNoFramesForScreenReaders) {
   EXPECT_TRUE(host->takeSemanticsUpdates().empty());
 }
 
-// Focus can move where no widget builds again for it; the tree follows all the same.
-TEST(ScreenReaderFocus, FocusMovedWithoutARebuildIsInTheNextUpdate) {
-  HeadlessHost host(make<Semantics>(
+DescriptionPtr plainButton(std::string name) {
+  return make<Semantics>(
       {.role = SemanticsRole::button,
-       .name = "plain",
+       .name = std::move(name),
        .child =
-           make<Focus>({.focusable = true, .child = make<Sized>({.width = 10, .height = 10})})}));
+           make<Focus>({.focusable = true, .child = make<Sized>({.width = 10, .height = 10})})});
+}
+
+// Focus can move where no widget builds again for it; the tree follows all the same. The first
+// button has focus from the start, and Tab moves it to the second.
+TEST(ScreenReaderFocus, FocusMovedWithoutARebuildIsInTheNextUpdate) {
+  HeadlessHost host(make<Column>({.children = {plainButton("first"), plainButton("second")}}));
   host.enableSemantics();
-  host.takeSemanticsUpdates();
+  const std::vector<SemanticsUpdate> first = host.takeSemanticsUpdates();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].tree->find(first[0].tree->focused())->name, "first");
   host.pressKey(KeyEvent::Key::tab);
   const std::vector<SemanticsUpdate> updates = host.takeSemanticsUpdates();
   ASSERT_EQ(updates.size(), 1u);
-  ASSERT_EQ(updates[0].changed.size(), 1u);
-  EXPECT_EQ(updates[0].changed[0].properties, SemanticsProperties{Property::focused});
-  EXPECT_EQ(updates[0].tree->focused(), updates[0].changed[0].id);
+  ASSERT_EQ(updates[0].changed.size(), 2u);
+  for (const SemanticsChange& change : updates[0].changed)
+    EXPECT_EQ(change.properties, SemanticsProperties{Property::focused});
+  EXPECT_EQ(updates[0].tree->find(updates[0].tree->focused())->name, "second");
 }
 
 struct ScaleCase {

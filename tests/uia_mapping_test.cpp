@@ -45,7 +45,7 @@ TEST(UiaMapping, PropertiesOfTheApplicationsNodes) {
       {"Increment", ids::controlTypeProperty, number(ids::buttonControl)},
       {"Increment", ids::nameProperty, text("Increment")},
       {"Increment", ids::isKeyboardFocusableProperty, truth(true)},
-      {"Increment", ids::hasKeyboardFocusProperty, truth(false)},
+      {"Increment", ids::hasKeyboardFocusProperty, truth(true)},
       {"Increment", ids::isEnabledProperty, truth(true)},
       {"Increment", ids::isContentElementProperty, truth(true)},
       {"Increment", ids::frameworkIdProperty, text("Brindel")},
@@ -53,9 +53,14 @@ TEST(UiaMapping, PropertiesOfTheApplicationsNodes) {
       {"Increment", 30001, PropertyValue{}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(propertyOf(*tree, nodeNamed(*tree, c.node), c.property), c.expected)
+    EXPECT_EQ(propertyOf(*tree, nodeNamed(*tree, c.node), c.property, WindowActivity::active),
+              c.expected)
         << c.node << ", property " << c.property;
   }
+  EXPECT_EQ(propertyOf(*tree, nodeNamed(*tree, "Increment"), ids::hasKeyboardFocusProperty,
+                       WindowActivity::inactive),
+            truth(false))
+      << "the button has focus only while the window is active";
   EXPECT_TRUE(invokes(nodeNamed(*tree, "Increment")));
   EXPECT_FALSE(invokes(nodeNamed(*tree, "0")));
 }
@@ -177,28 +182,34 @@ TEST(UiaMapping, BoundsAreScreenPixels) {
   }
 }
 
+std::vector<Event> eventsOfUpdates(const std::vector<SemanticsUpdate>& updates) {
+  std::vector<Event> events;
+  for (const SemanticsUpdate& update : updates) {
+    const auto some = eventsOf(update);
+    events.insert(events.end(), some.begin(), some.end());
+  }
+  return events;
+}
+
+// The button has focus from the start, which the first tree tells; Tab, with nowhere else to
+// go, tells nothing more.
 TEST(UiaMapping, EventsForTheCountAndForFocus) {
-  auto host = applicationWithSemantics();
+  auto host = startApplication();
+  host->enableSemantics();
+  host->pump();
   const auto tree = host->loop().semanticsTree();
   const SemanticsId count = nodeNamed(*tree, "0").id;
   const SemanticsId button = nodeNamed(*tree, "Increment").id;
+  const std::vector<Event> first = eventsOfUpdates(host->takeSemanticsUpdates());
+  EXPECT_EQ(std::count(first.begin(), first.end(), Event{Event::Kind::focused, button}), 1);
 
   host->tap(buttonCentre(*host));
-  std::vector<Event> events;
-  for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
-    const auto some = eventsOf(update);
-    events.insert(events.end(), some.begin(), some.end());
-  }
-  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::liveNameChanged, count},
-                                        {Event::Kind::liveRegionChanged, count}}));
+  EXPECT_EQ(eventsOfUpdates(host->takeSemanticsUpdates()),
+            (std::vector<Event>{{Event::Kind::liveNameChanged, count},
+                                {Event::Kind::liveRegionChanged, count}}));
 
   host->pressKey(KeyEvent::Key::tab);
-  events.clear();
-  for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
-    const auto some = eventsOf(update);
-    events.insert(events.end(), some.begin(), some.end());
-  }
-  EXPECT_EQ(events, (std::vector<Event>{{Event::Kind::focused, button}}));
+  EXPECT_EQ(eventsOfUpdates(host->takeSemanticsUpdates()), std::vector<Event>{});
 }
 
 // A client that asked before the first tree was collected saw an empty window: the first tree

@@ -9,6 +9,8 @@
 #include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "image_compare.hpp"
 #include "screen_text.hpp"
@@ -180,3 +182,37 @@ TEST(WindowResized, PaintsWhatComesIntoViewWhereNoBoxIs) {
 }
 
 }  // namespace
+
+// What a Focus hears: the window's first focus comes without its indicator, which a key the
+// toolkit names brings where focus is, Tab moves with it, and a modifier alone (`other`, as the
+// Alt of a window switch) leaves as it was.
+TEST(FocusIndicator, ComesWithTheKeyboardAfterTheWindowsFirstFocus) {
+  using Key = KeyEvent::Key;
+  std::vector<std::string> heard;
+  auto focus = [&heard](std::string name) {
+    return make<Focus>({.focusable = true,
+                        .onFocusChange =
+                            [&heard, name](FocusWithin within) {
+                              static const char* const words[] = {"out", "hidden", "shown"};
+                              heard.push_back(name + " " + words[static_cast<int>(within)]);
+                            },
+                        .child = make<Sized>({.width = 10, .height = 10})});
+  };
+  HeadlessHost host(make<Column>({.children = {focus("first"), focus("second")}}));
+  EXPECT_EQ(heard, std::vector<std::string>{"first hidden"});
+  struct Step {
+    Key key;
+    std::vector<std::string> heard;
+  };
+  const Step steps[] = {
+      {Key::other, {}},
+      {Key::escape, {"first shown"}},
+      {Key::space, {}},
+      {Key::tab, {"first out", "second shown"}},
+  };
+  for (const Step& step : steps) {
+    heard.clear();
+    host.pressKey(step.key);
+    EXPECT_EQ(heard, step.heard) << "key " << static_cast<int>(step.key);
+  }
+}

@@ -13,7 +13,7 @@ packages=(
   libwayland-dev weston libegl-mesa0 libgl1-mesa-dri sway
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
-  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng openbox
   libdbus-1-dev xdg-desktop-portal xdg-desktop-portal-gtk dconf-cli dconf-service
   gsettings-desktop-schemas libglib2.0-bin
 )

@@ -96,7 +96,8 @@ def main():
         fail("the count is not a polite live region: %s" % count.getAttributes())
     if count.queryText().getText(0, -1) != str(start):
         fail("the count's text is not '%d'" % start)
-    if "focusable" not in states(button) or "active" not in states(frame):
+    # The window opens with its button focused, as a native window opens with its first control.
+    if not {"focusable", "focused"} <= states(button) or "active" not in states(frame):
         fail("states: button %s, frame %s" % (states(button), states(frame)))
     action = button.queryAction()
     if action.nActions != 1 or action.getName(0) != "click":
@@ -156,15 +157,12 @@ def main():
     print("action: the count reads '%s'; heard text-changed delete and insert, the name's "
           "change and an announcement, and no notification" % pressed)
 
-    events.clear()
     if not button.queryComponent().grabFocus():
         fail("the button refused focus")
-    if not pump_until(lambda: "focused" in states(button)):
-        fail("grabFocus did not focus the button: %s" % states(button))
-    if not pump_until(lambda: any(t.startswith("object:state-changed:focused") and s == "Increment"
-                                  for t, s, _ in events)):
-        fail("no focus event for the button: %s" % events)
-    print("grabFocus: the button is focused, and said so")
+    pump_until(lambda: False, 0.5)
+    if "focused" not in states(button):
+        fail("after grabFocus the button is not focused: %s" % states(button))
+    print("grabFocus: the button, focused since the window opened, keeps the focus")
 
     with open(ready_path, "w") as ready:
         ready.write("focused\n")

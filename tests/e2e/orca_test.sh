@@ -3,7 +3,9 @@
 # program, and what it speaks checked line by line. Orca and speech-dispatcher run in a session
 # of their own (HOME and XDG folders, X server, D-Bus session and accessibility bus), and
 # espeak-ng really synthesises every utterance, into libao's null driver. The transcript is what
-# passes through Orca's logger "speech" (orca_customizations.py); it stays in OUTPUT_DIR.
+# passes through Orca's logger "speech" (orca_customizations.py); it stays in OUTPUT_DIR. Openbox
+# manages the windows, as on a user's desktop, so that windows are activated as a window manager
+# does it, and another X client's window takes the focus for a while.
 #   orca_test.sh BRINDEL_DEMO CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,7 +27,7 @@ mkdir -p "$out"
 transcript=$out/transcript.txt
 : >"$transcript"
 
-orca="" speech=""
+orca="" speech="" manager="" other=""
 # Orca's own ending on SIGTERM speaks and waits for speech; the transcript is complete already.
 end_session() {
   if [ -n "$orca" ]; then
@@ -33,10 +35,20 @@ end_session() {
     wait "$orca" 2>/dev/null || true
   fi
   [ -z "$speech" ] || kill "$speech" 2>/dev/null || true
+  [ -z "$other" ] || kill "$other" 2>/dev/null || true
+  [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
   end_app_and_display
 }
 start_display_for_app 1024x768x24 "$out/xvfb.log"
 trap end_session EXIT
+openbox --sm-disable >"$out/openbox.log" 2>&1 &
+manager=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
+  fail "openbox did not start: $(cat "$out/openbox.log")"
 
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
   >"$out/a11y-bus.txt" || fail "the accessibility bus did not start: $(cat "$out/a11y-bus.txt")"
@@ -95,12 +107,36 @@ grep -q "Module espeak-ng loaded" "$out/speech-dispatcher.log" ||
 "$exe" >"$out/app.log" 2>&1 &
 app=$!
 wait_for_window "Brindel Demo" "$app" "$out/app.log"
-xdotool windowfocus --sync "$window"
+xdotool windowactivate --sync "$window"
 expect_heard "Brindel Demo frame" "the window opened"
+expect_heard "Increment push button" "the window opened, with its button focused"
 
+# The button keeps focus, the only place Tab can take it.
 xdotool key Tab
 expect_heard "tab" "Tab's echo"
-expect_heard "Increment push button" "Tab"
+
+# Waits up to 10 s until WINDOW has the X input focus.
+#   wait_for_focus WINDOW WHAT
+wait_for_focus() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2 did not take the focus"
+}
+
+# Another window takes the focus, then the user comes back: Orca speaks the button again.
+xmessage -title brindel-other -geometry 200x80+0+0 "Another window" >"$out/xmessage.log" 2>&1 &
+other=$!
+wait_for_window "brindel-other" "$other" "$out/xmessage.log"
+other_window=$window
+wait_for_window "Brindel Demo" "$app" "$out/app.log"
+xdotool windowactivate --sync "$other_window"
+wait_for_focus "$other_window" "another window"
+heard=$(wc -l <"$transcript")
+xdotool windowactivate --sync "$window"
+wait_for_focus "$window" "the program's window, activated again,"
+expect_heard "Increment push button" "the window activated again"
 
 for count in 1 2 3; do
   sleep 1

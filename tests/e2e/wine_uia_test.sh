@@ -2,13 +2,14 @@
 # Screen readers on Windows: a UI Automation client (tests/support/uia_client.cpp, the flat
 # client API, as Wine 8 offers it) in another process reads the program's elements from its
 # window: the window, the title as a level-1 heading, the count as polite live text, the button
-# focusable; after Tab the button has keyboard focus, and Return and a click show in the count's
+# focusable and focused from the start; it has no keyboard focus while another window has the
+# focus, and has it again when the window is back, and Return and a click show in the count's
 # name. Pointed at a window without the program's providers, the same check fails. What Wine's
 # client side does not reach (bounds, Invoke, focus, hit testing) is checked by calling the
 # providers in process (tests/support/uia_provider_check.cpp). Wine 8 raises events to no one,
 # so last a recording stand-in of UIAutomationCore.dll (tests/support/uia_recorder.cpp) shows
-# what the program raises: one live-region event on the count per press, focus on Tab, nothing
-# while idle. Each phase's seconds are printed, since the machines that run this are loaded.
+# what the program raises: one live-region event on the count per press, focus on the button
+# with the first tree and each time the window is activated again, nothing while idle. Each phase's seconds are printed, since the machines that run this are loaded.
 #   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE PROVIDER_CHECK_EXE RECORDER_DLL CLOSE_WINDOW
 #                    OUTPUT_DIR
 set -euo pipefail
@@ -66,12 +67,33 @@ expect_elements "Brindel Demo" start \
   "$text_control|Brindel Demo Home Page|$heading_1|$off|false|false" \
   "$text_control|$count_label|$no_heading|$polite|false|false" \
   "$text_control|0|$no_heading|$polite|false|false" \
-  "$button_control|Increment|$no_heading|$off|true|false" ||
-  fail "the window's elements are not the program's"
+  "$button_control|Increment|$no_heading|$off|true|true" ||
+  fail "the window's elements are not the program's, with the button focused"
 
 xdotool key --window "$window" Tab
 expect_elements "Brindel Demo" tab "$button_control|Increment|$no_heading|$off|true|true" ||
   fail "after Tab the button does not have keyboard focus"
+
+# Another X client's window, which takes the focus for a while; $window stays the program's.
+other=""
+trap '[ -z "$other" ] || kill "$other" 2>/dev/null || true; end_app_and_display' EXIT
+xmessage -title brindel-other -geometry 200x80+0+0 "Another window" >"$out/xmessage.log" 2>&1 &
+other=$!
+program_window=$window
+wait_for_window brindel-other "$other" "$out/xmessage.log"
+other_window=$window window=$program_window
+# The X input focus goes to the other window, which Wine tells the program as its deactivation;
+# the user comes back with a click on an empty part of the program's window. Wine 8 activates a
+# window for its X focus only when a window manager asks it to take the focus (WM_TAKE_FOCUS), and
+# none runs here, so the click is what brings it back.
+leave_window() { xdotool windowfocus --sync "$other_window"; }
+come_back() { xdotool mousemove --window "$window" 400 200 click 1; }
+leave_window
+expect_elements "Brindel Demo" away "$button_control|Increment|$no_heading|$off|true|false" ||
+  fail "while another window has the focus the button still has keyboard focus"
+come_back
+expect_elements "Brindel Demo" back "$button_control|Increment|$no_heading|$off|true|true" ||
+  fail "back in the window the button does not have keyboard focus"
 xdotool key --window "$window" Return
 expect_elements "Brindel Demo" return "$text_control|1|$no_heading|$polite|false|false" ||
   fail "after Return the count is not 1"
@@ -138,8 +160,12 @@ expect_recorded 1 "^structure " "the first tree"
 loaded=$(sed -n 's/^module //p' "$events" | tr -d '\r')
 [ "${loaded,,}" = 'c:\windows\system32\uiautomationcore.dll' ] ||
   fail "the program loaded UIAutomationCore.dll from $loaded, not from System32"
-xdotool key --window "$window" Tab
-expect_recorded 1 "^event $focus_changed $button_id " "Tab"
+expect_recorded 1 "^event $focus_changed $button_id " "the first tree's focused button"
+leave_window
+expect_elements "Brindel Demo" recorded_away "$button_control|Increment|$no_heading|$off|true|false" ||
+  fail "while another window has the focus the button still has keyboard focus"
+come_back
+expect_recorded 2 "^event $focus_changed $button_id " "the window activated again"
 for press in 1 2 3; do
   xdotool key --window "$window" space
   expect_recorded "$press" "^event $live_region_changed $count_id " "press $press"
@@ -150,8 +176,9 @@ sleep 3
   fail "raised events while idle: $(tail -n +$((recorded + 1)) "$events")"
 close_expecting_zero "$close_window" "the window with the stand-in"
 
-# Exactly: the first tree's structure, one focus, and for each press the count's new name and
-# its live-region event, each on the count's one provider; no notification beside them.
+# Exactly: the first tree's structure, focus with it and on the window's return, and for each
+# press the count's new name and its live-region event, each on the count's one provider; no
+# notification beside them.
 expect_exactly() {
   local n=$1 pattern=$2 what=$3 seen
   seen=$(grep -cE "$pattern" "$events" || true)
@@ -159,12 +186,13 @@ expect_exactly() {
 }
 expect_exactly 3 "^event $live_region_changed $count_id " "live-region events on the count"
 expect_exactly 3 "^property $name_property $count_id " "name changes of the count"
-expect_exactly 1 "^event $focus_changed $button_id " "focus events on the button"
+expect_exactly 2 "^event $focus_changed $button_id " "focus events on the button"
 expect_exactly 0 "^notification " "notifications"
-expect_exactly 7 "^(event|property) " "events in all"
+expect_exactly 8 "^(event|property) " "events in all"
 [ "$(grep " $count_id " "$events" | awk '{print $4}' | sort -u | wc -l)" = 1 ] ||
   fail "the count's events came from more than one provider: $(cat "$events")"
-echo "recorded: one live-region event on the count per press, focus on Tab, nothing while idle:"
+echo "recorded: one live-region event on the count per press, focus with the first tree and on" \
+  "the window's return, nothing while idle:"
 sed 's/^/  /' "$events"
 lap "the events recorded"
 echo "4 passed, 0 failed"

@@ -5,8 +5,8 @@
 //  - pointer: a primary down over the button's circle, then a primary up over it, with no long
 //    press (a finger held for the long-press delay, which shows the tooltip instead) and no other
 //    primary down in between; other buttons press nothing;
-//  - keyboard: Enter or Space going down, not a repeat, not while one is already held, once Tab
-//    or a screen reader has given the button focus;
+//  - keyboard: Enter or Space going down, not a repeat, not while one is already held: the
+//    button has focus from the start, and Tab and a screen reader keep it there;
 //  - screen reader: a request to activate the button; requests to activate the count or a node
 //    that is not there do nothing.
 #include <algorithm>
@@ -69,7 +69,6 @@ struct Model {
   Milliseconds now{0};
   std::optional<Milliseconds> pressedAt;  // a pointer press on the button still in play
   bool pressedByTouch = false;
-  bool focused = false;
   bool keyHeld = false;
   long long presses = 0;
 
@@ -164,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool repeat = bits & 0x20;
       host->key(phase, key, shift, repeat);
       const bool activates = key == KeyEvent::Key::enter || key == KeyEvent::Key::space;
-      if (key == KeyEvent::Key::tab && phase == KeyEvent::Phase::down) model.focused = true;
-      if (activates && model.focused) {
+      if (activates) {
         if (phase == KeyEvent::Phase::down && !repeat && !model.keyHeld) {
           ++model.presses;
           model.keyHeld = true;
@@ -199,7 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++model.presses;
       } else if (request == 2) {
         host->requestSemanticsAction(buttonNode(*host), SemanticsAction::focus);
-        model.focused = true;
       } else {
         host->requestSemanticsAction(countNode(*host), SemanticsAction::activate);
         host->requestSemanticsAction(0, SemanticsAction::focus);

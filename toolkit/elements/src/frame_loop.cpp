@@ -126,7 +126,9 @@ void FrameLoop::dispatch(const SemanticsActionRequest& request) {
       box->performSemanticsAction(request.action);
       break;
     case SemanticsAction::focus:
-      if (Box* target = SemanticsTracker::focusTargetOf(*box)) focus_.focus(target);
+      // A screen reader's user moves focus from the keyboard, which shows the indicator.
+      if (Box* target = SemanticsTracker::focusTargetOf(*box))
+        focus_.focus(target, FocusRouter::Indicator::shown);
       break;
   }
   noteFocusMoves(focusedBefore);
@@ -195,11 +197,23 @@ const Image& FrameLoop::renderFrame() {
   lastFrame_ = clock_.now();
   builds_.animations().tick(*lastFrame_);
   builds_.buildDirty();
+  giveFirstFocus();
   resized_ = false;
   Box* box = layOut();
   paint(box);
   collectSemantics(box);
   return image_;
+}
+
+// Once, when the first tree is built: what a key does is known from the start, and a screen
+// reader has a focused control to speak with the window.
+void FrameLoop::giveFirstFocus() {
+  Box* box = root().box();
+  if (firstFocusGiven_ || box == nullptr) return;
+  firstFocusGiven_ = true;
+  focus_.focusFirst(*box);
+  // What heard of it may have marked its element to build again, before layout.
+  builds_.buildDirty();
 }
 
 void FrameLoop::collectSemantics(Box* box) {

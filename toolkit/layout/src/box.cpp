@@ -223,10 +223,12 @@ std::vector<Box*> chainOf(Box* box) {
 }  // namespace
 
 void FocusRouter::dispatch(Box& root, const KeyEvent& event) {
+  const bool pressed = event.phase == KeyEvent::Phase::down;
   if (event.key == KeyEvent::Key::tab) {
-    if (event.phase == KeyEvent::Phase::down) moveFocus(root, event.shift);
+    if (pressed) moveFocus(root, event.shift);
     return;
   }
+  if (pressed && event.key != KeyEvent::Key::other) focus(focused_, Indicator::shown);
   // The focused box first, then each ancestor, until one uses the key. A handler may change the
   // tree, so the chain is taken before any of them runs, and the walk stops if focus went away.
   const std::vector<Box*> chain = chainOf(focused_);
@@ -245,7 +247,7 @@ void FocusRouter::dispatch(Box& root, const KeyEvent& event) {
 void FocusRouter::moveFocus(Box& root, bool backwards) {
   std::vector<Box*> order;
   collectFocusable(root, order);
-  if (order.empty()) return focus(nullptr);
+  if (order.empty()) return focus(nullptr, Indicator::shown);
   const auto count = static_cast<std::ptrdiff_t>(order.size());
   const auto at = std::find(order.begin(), order.end(), focused_);
   std::ptrdiff_t index = 0;
@@ -254,23 +256,33 @@ void FocusRouter::moveFocus(Box& root, bool backwards) {
   } else {
     index = ((at - order.begin()) + (backwards ? count - 1 : 1)) % count;
   }
-  focus(order[static_cast<std::size_t>(index)]);
+  focus(order[static_cast<std::size_t>(index)], Indicator::shown);
 }
 
-void FocusRouter::focus(Box* next) {
-  if (next == focused_) return;
+void FocusRouter::focusFirst(Box& root) {
+  std::vector<Box*> order;
+  collectFocusable(root, order);
+  if (!order.empty()) focus(order.front(), Indicator::hidden);
+}
+
+void FocusRouter::focus(Box* next, Indicator indicator) {
+  if (next == focused_ && indicator == indicator_) return;
   const std::vector<Box*> before = chainOf(focused_);
   const std::vector<Box*> after = chainOf(next);
+  const bool indicatorChanged = indicator != indicator_;
   focused_ = next;
+  indicator_ = indicator;
   if (next != nullptr) next->focusRouter_ = this;
   auto contains = [](const std::vector<Box*>& v, Box* b) {
     return std::find(v.begin(), v.end(), b) != v.end();
   };
   for (Box* b : before) {
-    if (!contains(after, b)) b->handleFocusWithin(false);
+    if (!contains(after, b)) b->handleFocusWithin(FocusWithin::outside);
   }
+  const FocusWithin within =
+      indicator == Indicator::shown ? FocusWithin::withIndicator : FocusWithin::withoutIndicator;
   for (auto it = after.rbegin(); it != after.rend(); ++it) {
-    if (!contains(before, *it)) (*it)->handleFocusWithin(true);
+    if (indicatorChanged || !contains(before, *it)) (*it)->handleFocusWithin(within);
   }
 }
 

@@ -70,6 +70,10 @@ std::vector<SemanticsActionRequest> SemanticsActionQueue::takeAll() {
   return std::exchange(pending_, {});
 }
 
+bool hasFocus(const SemanticsNode& node, WindowActivity window) {
+  return node.focused && window == WindowActivity::active;
+}
+
 std::string spokenText(const SemanticsNode& node) {
   if (node.value.empty()) return node.name;
   if (node.name.empty()) return node.value;

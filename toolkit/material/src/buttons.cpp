@@ -107,10 +107,10 @@ class FloatingActionButtonState final : public State {
     auto iconStyle = std::make_shared<const IconStyle>(IconStyle{onColor, 24});
     // With a focus ring, focus needs no overlay besides.
     const bool ringShowsFocus = theme.focusRing.alpha() > 0;
-    const double overlay = !enabled                      ? 0
-                           : focused_ && !ringShowsFocus ? Fab::focusOverlay
-                           : hovered_                    ? Fab::hoverOverlay
-                                                         : 0;
+    const double overlay = !enabled                         ? 0
+                           : focusShown_ && !ringShowsFocus ? Fab::focusOverlay
+                           : hovered_                       ? Fab::hoverOverlay
+                                                            : 0;
     // A solid overlay on a solid surface is one solid colour.
     const Color faceColor = onColor.withOpacity(overlay).over(theme.colors.secondary);
     std::vector<Circle> circles;
@@ -120,7 +120,7 @@ class FloatingActionButtonState final : public State {
         make<Centre>(provide(std::move(iconStyle), options.child)),
     };
     if (theme.outline.alpha() > 0)
-      layers.insert(layers.begin(), contrastRings(theme, faceColor, enabled && focused_));
+      layers.insert(layers.begin(), contrastRings(theme, faceColor, enabled && focusShown_));
 
     DescriptionPtr face =
         make<Sized>({.width = Fab::diameter,
@@ -162,8 +162,11 @@ class FloatingActionButtonState final : public State {
     changeState([&] { hovered_ = inside; });
     animate();
   }
-  void focusChanged(bool within) {
-    changeState([&] { focused_ = within; });
+  // Focus without its indicator (the window's first, until a key is used) shows nothing.
+  void focusChanged(FocusWithin within) {
+    const bool shown = within == FocusWithin::withIndicator;
+    if (shown == focusShown_) return;
+    changeState([&] { focusShown_ = shown; });
     animate();
   }
   void pressed(Offset local) {
@@ -234,7 +237,7 @@ class FloatingActionButtonState final : public State {
 
   double targetElevation() const {
     if (pointerDown_ || keyDown_) return Fab::Elevation::pressed;
-    if (hovered_ || focused_) return Fab::Elevation::hovered;
+    if (hovered_ || focusShown_) return Fab::Elevation::hovered;
     return Fab::Elevation::resting;
   }
 
@@ -255,7 +258,7 @@ class FloatingActionButtonState final : public State {
   }
 
   bool hovered_ = false;
-  bool focused_ = false;
+  bool focusShown_ = false;
   bool pointerDown_ = false;
   bool keyDown_ = false;
   Tween elevation_{Fab::Elevation::resting, Fab::Elevation::resting};

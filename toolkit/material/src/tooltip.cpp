@@ -159,8 +159,8 @@ class TooltipState final : public State {
     reasons_.hover = true;
     update();
   }
-  void focusChanged(bool within) {
-    reasons_.focus = within;
+  void focusChanged(FocusWithin within) {
+    reasons_.focus = within == FocusWithin::withIndicator;
     update();
   }
   bool keyed(const KeyEvent& event) {
@@ -238,7 +238,7 @@ class TooltipState final : public State {
   Tween opacity_;
   struct Reasons {
     bool hover = false;      // the pointer rested on the child
-    bool focus = false;      // the child has keyboard focus
+    bool focus = false;      // the child has keyboard focus, its indicator shown
     bool longPress = false;  // a long press, and a while after it
   } reasons_;
   bool wanted_ = false;     // shown, or fading in

@@ -82,12 +82,12 @@ class FocusBox final : public ArrangingBox {
  public:
   bool canFocus = false;
   bool hearsUnclaimed = false;
-  std::function<void(bool)> onFocusChange;
+  std::function<void(FocusWithin)> onFocusChange;
   std::function<bool(const KeyEvent&)> onKey;
 
   bool focusable() const override { return canFocus; }
   bool hearsUnclaimedKeys() const override { return hearsUnclaimed; }
-  void handleFocusWithin(bool within) override {
+  void handleFocusWithin(FocusWithin within) override {
     if (onFocusChange) onFocusChange(within);
   }
   bool handleKey(const KeyEvent& event) override { return onKey && onKey(event); }

@@ -110,6 +110,8 @@ class FrameLoop {
   // Fits the image to the window, and notes what that leaves to be painted.
   void fitImage(Rect window);
   void paint(Box* root);
+  // The window opens with focus on its first focusable box, as native windows do.
+  void giveFirstFocus();
   void collectSemantics(Box* root);
   // Keyboard focus moved without a rebuild needs a semantics pass all the same.
   void noteFocusMoves(const Box* focusedBefore);
@@ -134,6 +136,7 @@ class FrameLoop {
   bool resized_ = true;
   bool exposed_ = true;
   bool semanticsDue_ = false;
+  bool firstFocusGiven_ = false;
   std::optional<SemanticsUpdate> semanticsUpdate_;
   // The density the image's pixels were painted at; none before the first frame.
   std::optional<double> paintedRatio_;

@@ -705,7 +705,8 @@ void AtkBridge::update(const SemanticsUpdate& update) {
     if (s.windowFocused) s.notifyWindowsActive(true);
     return;
   }
-  for (const mapping::Signal& signal : mapping::signalsOf(before.get(), update, s.announcements))
+  for (const mapping::Signal& signal :
+       mapping::signalsOf(before.get(), update, s.announcements, s.windowActivity()))
     s.emit(signal);
 }
 
@@ -742,6 +743,9 @@ void AtkBridge::State::emit(const Signal& signal) {
       break;
     case Kind::stateChanged:
       atk_object_notify_state_change(obj, signal.state, signal.on);
+      break;
+    case Kind::activated:
+      g_signal_emit_by_name(obj, signal.on ? "activate" : "deactivate");
       break;
     case Kind::boundsChanged:
       if (host.placement) {
@@ -788,11 +792,8 @@ void AtkBridge::State::showNotification(AtkObject* window, const std::string& te
 }
 
 void AtkBridge::State::notifyWindowsActive(bool active) {
-  for (SemanticsId id : tree->roots()) {
-    AtkObject* window = object(id);
-    atk_object_notify_state_change(window, ATK_STATE_ACTIVE, active);
-    g_signal_emit_by_name(window, active ? "activate" : "deactivate");
-  }
+  const WindowActivity window = active ? WindowActivity::active : WindowActivity::inactive;
+  for (const Signal& signal : mapping::windowActivitySignals(*tree, window)) emit(signal);
 }
 
 // The registry is asked which events screen readers listen to only from now, so that without

@@ -37,7 +37,7 @@ std::vector<AtkStateType> statesOf(const SemanticsNode* node, WindowActivity win
   std::vector<AtkStateType> states{ATK_STATE_VISIBLE, ATK_STATE_SHOWING};
   if (node->enabled) states.insert(states.end(), {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE});
   if (node->focusable) states.push_back(ATK_STATE_FOCUSABLE);
-  if (node->focused) states.push_back(ATK_STATE_FOCUSED);
+  if (hasFocus(*node, window)) states.push_back(ATK_STATE_FOCUSED);
   if (node->role == SemanticsRole::window) {
     states.push_back(ATK_STATE_RESIZABLE);
     if (window == WindowActivity::active) states.push_back(ATK_STATE_ACTIVE);
@@ -145,7 +145,7 @@ int indexAmongSiblings(const SemanticsTree& tree, SemanticsId id) {
 
 void addChangeSignals(const SemanticsTree& before, const SemanticsNode& node,
                       SemanticsProperties properties, Announcements announcements,
-                      std::vector<Signal>& signals) {
+                      WindowActivity window, std::vector<Signal>& signals) {
   using Kind = Signal::Kind;
   if (properties.contains(SemanticsProperty::name) ||
       properties.contains(SemanticsProperty::value)) {
@@ -167,7 +167,8 @@ void addChangeSignals(const SemanticsTree& before, const SemanticsNode& node,
   const auto state = [&](AtkStateType type, bool on) {
     signals.push_back({.kind = Kind::stateChanged, .node = node.id, .state = type, .on = on});
   };
-  if (properties.contains(SemanticsProperty::focused)) state(ATK_STATE_FOCUSED, node.focused);
+  if (properties.contains(SemanticsProperty::focused) && window == WindowActivity::active)
+    state(ATK_STATE_FOCUSED, node.focused);
   if (properties.contains(SemanticsProperty::enabled)) {
     state(ATK_STATE_ENABLED, node.enabled);
     state(ATK_STATE_SENSITIVE, node.enabled);
@@ -179,7 +180,7 @@ void addChangeSignals(const SemanticsTree& before, const SemanticsNode& node,
 }  // namespace
 
 std::vector<Signal> signalsOf(const SemanticsTree* before, const SemanticsUpdate& update,
-                              Announcements announcements) {
+                              Announcements announcements, WindowActivity window) {
   std::vector<Signal> signals;
   if (before == nullptr || update.tree == nullptr) return signals;
   const SemanticsTree& after = *update.tree;
@@ -201,8 +202,28 @@ std::vector<Signal> signalsOf(const SemanticsTree* before, const SemanticsUpdate
   }
   for (const SemanticsChange& change : update.changed) {
     if (const SemanticsNode* node = after.find(change.id))
-      addChangeSignals(*before, *node, change.properties, announcements, signals);
+      addChangeSignals(*before, *node, change.properties, announcements, window, signals);
   }
+  return signals;
+}
+
+std::vector<Signal> windowActivitySignals(const SemanticsTree& tree, WindowActivity window) {
+  const bool active = window == WindowActivity::active;
+  std::vector<Signal> signals;
+  const auto focus = [&] {
+    if (tree.focused() != 0)
+      signals.push_back({.kind = Signal::Kind::stateChanged,
+                         .node = tree.focused(),
+                         .state = ATK_STATE_FOCUSED,
+                         .on = active});
+  };
+  if (!active) focus();
+  for (SemanticsId id : tree.roots()) {
+    signals.push_back(
+        {.kind = Signal::Kind::stateChanged, .node = id, .state = ATK_STATE_ACTIVE, .on = active});
+    signals.push_back({.kind = Signal::Kind::activated, .node = id, .on = active});
+  }
+  if (active) focus();
   return signals;
 }
 

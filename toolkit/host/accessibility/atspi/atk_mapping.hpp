@@ -23,11 +23,8 @@ enum class ObjectKind : std::uint8_t { window, text, button };
 ObjectKind objectKindOf(SemanticsRole role);
 AtkRole roleOf(SemanticsRole role);
 
-// Whether the program's window has the keyboard focus, which makes it the active window.
-enum class WindowActivity : std::uint8_t { inactive, active };
-
-// The states of a node's object; `node` is null for one whose node has left the tree, which is
-// defunct.
+// The states of a node's object, focused only while the window is active (`hasFocus`); `node` is
+// null for one whose node has left the tree, which is defunct.
 std::vector<AtkStateType> statesOf(const SemanticsNode* node, WindowActivity window);
 // The object's attributes, as name and value.
 std::vector<std::pair<std::string, std::string>> attributesOf(const SemanticsNode& node);
@@ -82,6 +79,7 @@ struct Signal {
     announced,          // "announcement" of `text`
     notificationShown,  // a notification with `text` shown, for readers that miss announcements
     stateChanged,       // `state` now `on`
+    activated,          // the window's "activate" when `on`, else its "deactivate"
     boundsChanged,      // "bounds-changed" with the node's screen extents
   };
   Kind kind;
@@ -94,8 +92,13 @@ struct Signal {
   friend bool operator==(const Signal&, const Signal&) = default;
 };
 // `before` is the tree the update replaces, null for the first: clients learn of the first tree
-// by asking, and signals are for what changes after.
+// by asking, and signals are for what changes after. Focus moved while another window is active
+// is told when this one is activated.
 std::vector<Signal> signalsOf(const SemanticsTree* before, const SemanticsUpdate& update,
-                              Announcements announcements);
+                              Announcements announcements, WindowActivity window);
+// What the window's activation or deactivation tells, in GTK's order: activated, the window is
+// active and then its focused node has focus, which a screen reader speaks after the window;
+// deactivated, the focused node loses focus and then the window is no longer active.
+std::vector<Signal> windowActivitySignals(const SemanticsTree& tree, WindowActivity window);
 
 }  // namespace brindel::atk

@@ -120,6 +120,9 @@ struct UiaBridge::Shared : std::enable_shared_from_this<UiaBridge::Shared> {
   std::map<SemanticsId, NodeProvider*> nodes;  // the rest; each owns a reference
 
   HWND window() const { return static_cast<HWND>(host.window); }
+  WindowActivity activity() const {
+    return windowFocused ? WindowActivity::active : WindowActivity::inactive;
+  }
   WindowPlacement placement() const {
     POINT origin{0, 0};
     ClientToScreen(window(), &origin);
@@ -205,7 +208,7 @@ class NodeProvider final : public IRawElementProviderSimple,
     std::lock_guard lock(shared_->mutex);
     const SemanticsNode* n = node();
     if (n != nullptr) {
-      *out = variantOf(propertyOf(*shared_->tree, *n, property));
+      *out = variantOf(propertyOf(*shared_->tree, *n, property, shared_->activity()));
       return S_OK;
     }
     return kind_ == Kind::windowRoot ? S_OK : UIA_E_ELEMENTNOTAVAILABLE;
@@ -371,7 +374,7 @@ void UiaBridge::Shared::raise(const Event& event) {
     if (event.kind == Event::Kind::focused && !windowFocused) return;
     fragment = providerFor(event.node);
     if (fragment == nullptr) return;
-    name = propertyOf(*tree, *tree->find(event.node), ids::nameProperty);
+    name = propertyOf(*tree, *tree->find(event.node), ids::nameProperty, activity());
   }
   auto* provider = static_cast<NodeProvider*>(fragment)->simple();
   switch (event.kind) {

@@ -53,7 +53,8 @@ int controlTypeOf(SemanticsRole role) {
   return ids::textControl;
 }
 
-PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId) {
+PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId,
+                         WindowActivity window) {
   switch (propertyId) {
     case ids::controlTypeProperty:
       return number(controlTypeOf(node.role));
@@ -66,7 +67,7 @@ PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, i
     case ids::liveSettingProperty:
       return number(node.liveRegion == LiveRegion::polite ? ids::livePolite : ids::liveOff);
     case ids::hasKeyboardFocusProperty:
-      return truth(node.focused);
+      return truth(hasFocus(node, window));
     case ids::isKeyboardFocusableProperty:
       return truth(node.focusable);
     case ids::isEnabledProperty:

@@ -51,8 +51,10 @@ struct PropertyValue {
 };
 
 int controlTypeOf(SemanticsRole role);
-// `propertyId` of `node` in `tree`, or none for a property UI Automation should answer itself.
-PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId);
+// `propertyId` of `node` in `tree`, or none for a property UI Automation should answer itself;
+// keyboard focus only while the window is active (`hasFocus`).
+PropertyValue propertyOf(const SemanticsTree& tree, const SemanticsNode& node, int propertyId,
+                         WindowActivity window);
 // What test tools and users' scripts find an element by, the same in every run: the path of
 // roles from the window down, each with its place among its siblings of that role
 // ("window1/text2" for the second text in the first window). Node ids cannot serve: they count

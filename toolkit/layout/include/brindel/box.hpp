@@ -90,8 +90,8 @@ class Box {
 
   // Keyboard focus, for boxes that ask for it; keys go to the focused box, then its ancestors.
   virtual bool focusable() const { return false; }
-  // Focus arrived at (true) or left (false) this box or one of its descendants.
-  virtual void handleFocusWithin(bool /*within*/) {}
+  // Focus arrived at or left this box or one of its descendants, or its indicator came.
+  virtual void handleFocusWithin(FocusWithin) {}
   // Returns whether the key was used; if not, it goes on to the parent.
   virtual bool handleKey(const KeyEvent&) { return false; }
   // Whether keys that neither the focused box nor its ancestors used come here too, wherever the
@@ -218,11 +218,16 @@ class DamageTracker {
   std::vector<Rect> areas_;
 };
 
-// Keyboard focus: which box has it, Tab and Shift+Tab to move it through the focusable boxes in
-// tree order, and key delivery to the focused box and its ancestors, then to the boxes that hear
-// unclaimed keys. Focus starts nowhere.
+// Keyboard focus: which box has it and whether its indicator shows, Tab and Shift+Tab to move it
+// through the focusable boxes in tree order, and key delivery to the focused box and its
+// ancestors, then to the boxes that hear unclaimed keys. Focus starts nowhere until the window's
+// first focus (`focusFirst`). A key the toolkit names (not `other`, which covers the modifiers a
+// window switch begins with) shows the indicator where focus is, before it is delivered.
 class FocusRouter {
  public:
+  // Whether the focused box shows that it has focus.
+  enum class Indicator : std::uint8_t { hidden, shown };
+
   FocusRouter() = default;
   FocusRouter(const FocusRouter&) = delete;
   FocusRouter& operator=(const FocusRouter&) = delete;
@@ -230,13 +235,18 @@ class FocusRouter {
   void dispatch(Box& root, const KeyEvent& event);
   void forget(const Box* box);
   Box* focused() const { return focused_; }
-  // Gives focus to `next`, a focusable box of the tree, or takes it away (nullptr).
-  void focus(Box* next);
+  // Gives focus to `next`, a focusable box of the tree, or takes it away (nullptr). The boxes
+  // whose focus or indicator this changes hear of it.
+  void focus(Box* next, Indicator indicator);
+  // The window's first focus, as native windows give it when they open: the first focusable box
+  // in tree order, if any, with its indicator hidden.
+  void focusFirst(Box& root);
 
  private:
   void moveFocus(Box& root, bool backwards);
 
   Box* focused_ = nullptr;
+  Indicator indicator_ = Indicator::hidden;
 };
 
 // The semantics pass: after layout, collects the boxes' annotations into a tree of nodes with

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <brindel/geometry.hpp>
+#include <cstdint>
 
 namespace brindel {
 
@@ -31,5 +32,10 @@ struct KeyEvent {
 };
 
 enum class Cursor { arrow, hand };
+
+// Where keyboard focus stands for a box: not at or below it, or there with or without the
+// indicator that shows it to the user. The indicator waits for the keyboard, as browsers' focus
+// visible does: the window's first focus, given when it opens, shows nothing until a key is used.
+enum class FocusWithin : std::uint8_t { outside, withoutIndicator, withIndicator };
 
 }  // namespace brindel

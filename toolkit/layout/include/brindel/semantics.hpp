@@ -140,6 +140,15 @@ class SemanticsTree {
   SemanticsId focused_ = 0;
 };
 
+// Whether the program's window has the keyboard focus, as the platform tells each bridge.
+enum class WindowActivity : std::uint8_t { inactive, active };
+
+// Whether a screen reader is told that `node` has focus. The tree's focused node keeps the
+// toolkit's focus while another window is active, as a native window's focused control does, but
+// has it only while its window is active: a bridge tells of it losing focus when the window is
+// deactivated and of it gaining focus again when the window is activated.
+bool hasFocus(const SemanticsNode& node, WindowActivity window);
+
 // What a node reads as: its name, then its value where it has one ("Volume 50%"), a space
 // between them where it has both. Every bridge speaks a node so, whether its platform asks for
 // the node's name or for its text.

@@ -7,9 +7,10 @@
 namespace brindel {
 
 // A short message about its child, shown in the overlay after the pointer rests on the child for
-// the desktop's hover delay, after a long press, or while the child has keyboard focus; below the
-// child, or above it where there is no room below. Escape hides it, wherever the keyboard's focus
-// is. Where the desktop asks for less motion it shows and hides without fading.
+// the desktop's hover delay, after a long press, or while the child has keyboard focus with its
+// indicator shown; below the child, or above it where there is no room below. Escape hides it,
+// wherever the keyboard's focus is. Where the desktop asks for less motion it shows and hides
+// without fading.
 class Tooltip final : public StatefulDescription {
  public:
   struct Options {

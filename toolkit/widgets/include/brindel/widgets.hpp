@@ -205,12 +205,13 @@ class PointerArea final : public BoxDescription {
 };
 
 // Keyboard focus for its child. A focusable Focus can be given focus by Tab; any Focus hears when
-// focus enters or leaves its subtree, and sees the keys that the focused box below it leaves.
+// focus enters or leaves its subtree or its indicator comes, and sees the keys that the focused
+// box below it leaves. What shows focus (an overlay, a tooltip) shows it only with the indicator.
 class Focus final : public BoxDescription {
  public:
   struct Options {
     bool focusable = false;
-    std::function<void(bool within)> onFocusChange{};
+    std::function<void(FocusWithin)> onFocusChange{};
     std::function<bool(const KeyEvent&)> onKey{};
     // onKey also hears the keys nothing in the focused box's chain used, wherever focus is.
     bool hearsUnclaimedKeys = false;
