@@ -15,10 +15,23 @@
 #ifdef BRINDEL_WIN32
 #include "win32/win32_platform.hpp"
 #endif
+#if defined(BRINDEL_X11) || defined(BRINDEL_WAYLAND)
+#include "portal/portal_platform.hpp"
+#endif
 
 namespace brindel::sdl {
 
 namespace {
+
+#ifdef BRINDEL_X11
+// The portal decides first where the desktop runs one; XSETTINGS, read before the first frame,
+// says what the portal has not yet answered and what it does not say.
+std::vector<std::unique_ptr<PreferenceSource>> x11DesktopPreferences() {
+  std::vector<std::unique_ptr<PreferenceSource>> sources = linuxPreferenceSources();
+  for (auto& source : x11PreferenceSources()) sources.push_back(std::move(source));
+  return sources;
+}
+#endif
 
 const std::array platforms{
 #ifdef BRINDEL_X11
@@ -31,7 +44,8 @@ const std::array platforms{
              .resizeSync = x11ResizeSync,
              .launchFeedback = x11StartupNotification,
              .showableCursors = nullptr,  // SDL finds every cursor it makes
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = x11DesktopPreferences},
 #endif
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
@@ -46,7 +60,8 @@ const std::array platforms{
              .resizeSync = nullptr,
              .launchFeedback = nullptr,
              .showableCursors = waylandThemeHasCursors,
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = linuxPreferenceSources},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
@@ -62,7 +77,9 @@ const std::array platforms{
              .resizeSync = nullptr,
              .launchFeedback = nullptr,
              .showableCursors = nullptr,
-             .screenReaders = uiAutomationBridge},
+             .screenReaders = uiAutomationBridge,
+             // Read again when the window hook hears of a change.
+             .preferences = windowsPreferences},
 #endif
     // No display to bring input, and nobody to read the window: the wait sleeps on its wakes
     // alone.

@@ -57,6 +57,9 @@ class PreferenceSource {
   // From now on `changed` is called on the UI thread after each change of the reading, for as
   // long as `wait` and this live.
   virtual void watchWith(EventWait& wait, std::function<void()> changed) = 0;
+  // For platforms that tell the window, not the source, that the desktop's settings changed
+  // (WindowHook::onDesktopSettingsChange): reads again, and calls `changed` if the reading did.
+  virtual void desktopSettingsChanged() {}
 };
 
 // The platform's own part of the window, beyond what SDL does with it.
@@ -68,6 +71,9 @@ class WindowHook {
   virtual void duringSizeMove(std::function<void()> step) = 0;
   // `rescaled` is told each scale the platform gives the window itself.
   virtual void onRescale(std::function<void(double)> rescaled) = 0;
+  // `changed` is told each time the platform tells the window that the desktop's settings
+  // changed, on the UI thread.
+  virtual void onDesktopSettingsChange(std::function<void()> changed) = 0;
 };
 
 // The window manager's way of resizing without showing a frame of the old size in its new one:

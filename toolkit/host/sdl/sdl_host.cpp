@@ -218,6 +218,12 @@ void start(DescriptionPtr root) {
         host.post(PreferencesChanged{preferencesOf(preferences)});
       });
     }
+    // Where the platform tells the window rather than the sources of a change (Windows).
+    if (WindowHook* hook = window.hook()) {
+      hook->onDesktopSettingsChange([&preferences] {
+        for (const auto& source : preferences) source->desktopSettingsChanged();
+      });
+    }
     quitSignals.listenInLoop();
     host.run();
   }
