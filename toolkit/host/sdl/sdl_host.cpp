@@ -156,8 +156,11 @@ class HostLoop {
 
   void show(const Frame& frame) {
     window_.present(frame);
-    if (const std::optional<std::uint64_t> serial = resizeAnswers_.frameShown())
+    if (const std::optional<std::uint64_t> serial = resizeAnswers_.frameShown()) {
+      // Told sooner, the window manager could show the window before the server has the frame.
+      window_.waitUntilPresented();
       window_.resizeSync()->drawn(*serial);
+    }
     // The launch ends with the first frame, and its feedback goes with it.
     if (launchFeedback_ != nullptr) std::exchange(launchFeedback_, nullptr)->firstFrameShown();
     window_.setTitle(frame.title);

@@ -193,6 +193,15 @@ void Window::setTitle(std::string_view title) {
 
 void Window::present(const Frame& frame) { presenter_->present(frame); }
 
+// Frames painted in the window system's own memory may reach it on a connection of their own
+// (X11's shared memory), which their storage waits on until the window system has read them.
+// Those that SDL's window surface copies have reached it when SDL returns: on X11, SDL 2.26.5's
+// X11_UpdateWindowFramebuffer ends with XSync, on the connection the rest of the window's
+// requests go on.
+void Window::waitUntilPresented() {
+  if (PixelStorage* storage = presenter_->frameStorage()) storage->waitUntilWritable();
+}
+
 // Cursors are looked up in the cursor theme, files and all, so they are loaded the first time
 // one is shown rather than before the first frame; until then the window shows the one it
 // opened with. One the theme lacks leaves the window's default cursor in its place.

@@ -51,6 +51,9 @@ class Window {
 
   // Shows the frame's damage on the window.
   void present(const Frame& frame);
+  // Returns once the window system holds the pixels of every frame presented: whatever it tells
+  // others of the window from then on comes after them.
+  void waitUntilPresented();
   // Where the frames may be painted for the window to show them as they are; null where they are
   // copied. It lives as long as the window.
   PixelStorage* frameStorage() { return presenter_->frameStorage(); }

@@ -49,8 +49,8 @@ class CounterSync final : public ResizeSync {
     return std::uint64_t{high} << 32 | low;
   }
 
-  // Sent on SDL's connection, on which the frame went out before it: the server sets the counter
-  // only once it has the frame's pixels.
+  // Called once the server has the frame's pixels (Window::waitUntilPresented), so that the
+  // window manager, told by the counter, finds the frame there.
   void drawn(std::uint64_t serial) override {
     XSyncValue value;
     XSyncIntsToValue(&value, static_cast<unsigned>(serial & 0xFFFFFFFF),
