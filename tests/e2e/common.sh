@@ -89,8 +89,24 @@ start_display_for_app() {
 }
 end_app_and_display() {
   [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
+  [ -z "${openbox:-}" ] || kill "$openbox" 2>/dev/null || true
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
   stop_xvfb
+}
+
+# Starts openbox, a window manager that focuses a window on a click and frames it with a title
+# bar, on the display start_display_for_app started, and waits up to 10 s until it manages the
+# screen; it ends with the display. Its output goes to LOG.
+#   start_openbox LOG
+start_openbox() {
+  openbox --sm-disable >"$1" 2>&1 &
+  openbox=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$openbox" 2>/dev/null || fail "openbox ended: $(cat "$1")"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen in 10 s: $(cat "$1")"
 }
 
 # A Wine prefix of its own below OUTPUT_DIR, quiet, without the .NET and HTML engines it would
