@@ -24,6 +24,7 @@ const std::array platforms{
 #ifdef BRINDEL_X11
     Platform{.driver = "x11",
              .prepareWindow = chooseWindowVisual,
+             .programWindows = x11ProgramWindows,
              .wait = x11ConnectionWait,
              .presenter = x11SharedMemoryPresenter,
              .scale = x11DesktopScale,
