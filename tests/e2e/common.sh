@@ -66,6 +66,23 @@ wait_for_window() {
   fail "no window '$caption' appeared in 30 s: $(cat "$log")"
 }
 
+# Sets $window to the shown window captioned exactly CAPTION of the process PID (by its
+# _NET_WM_PID), for telling instances of the program apart, waiting up to 30 s while it lives;
+# its output is in LOG.
+#   wait_for_window_of CAPTION PID LOG
+wait_for_window_of() {
+  local caption=$1 pid=$2 log=$3
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$caption\$" 2>/dev/null |
+      head -n 1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$log")"
+    sleep 0.1
+  done
+  fail "no window '$caption' of process $pid appeared in 30 s: $(cat "$log")"
+}
+
 # Sets $icon to the first image of WINDOW's _NET_WM_ICON: its width, its height, then its pixels
 # as 0xAARRGGBB numbers, row by row; empty when the window has no icon.
 #   read_window_icon WINDOW

@@ -21,15 +21,7 @@ end_instances() {
 start_instance() {
   "$demo" >"$1" 2>&1 &
   instances+=($!)
-  window=""
-  for _ in $(seq 300); do
-    window=$(xdotool search --all --onlyvisible --pid "${instances[-1]}" --name '^Brindel Demo$' \
-      2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && return 0
-    kill -0 "${instances[-1]}" 2>/dev/null || fail "an instance exited early: $(cat "$1")"
-    sleep 0.1
-  done
-  fail "no window of instance ${#instances[@]} appeared in 30 s: $(cat "$1")"
+  wait_for_window_of "Brindel Demo" "${instances[-1]}" "$1"
 }
 
 # Sets $origin to WINDOW's client area's top left corner on the screen, as X and Y, once it has
