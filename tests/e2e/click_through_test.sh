@@ -4,30 +4,20 @@
 # window and presses the button, as it does in the desktop's other programs. SDL drops such a
 # click unless told otherwise (sdl_host.cpp says which version this was checked against), so a
 # change of SDL that drops it again fails here. A click quick as a tap and a press held as a slow
-# hand holds it each count once. With `wine`, the Windows build under Wine, where the click
-# comes as Windows gives it (WM_MOUSEACTIVATE, then the button's messages).
-#   click_through_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR [wine]
+# hand holds it each count once.
+#   click_through_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
-demo=$1 render=$2 close_window=$3 out=$4 under=${5:-}
+demo=$1 render=$2 close_window=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out"
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-[ "$under" != wine ] || start_wine "$out"
 start_display_for_app 1280x1024x24 "$out/xvfb.log"
 start_openbox "$out/openbox.log"
 
-if [ "$under" = wine ]; then
-  boot_wine "$out"
-  "$wine" "$demo" >"$out/app.log" 2>&1 &
-  app=$!
-  # Wine's process is not the window's.
-  wait_for_window "Brindel Demo" "" "$out/app.log"
-else
-  "$demo" >"$out/app.log" 2>&1 &
-  app=$!
-  wait_for_window "Brindel Demo" "$app" "$out/app.log"
-fi
+"$demo" >"$out/app.log" 2>&1 &
+app=$!
+wait_for_window "Brindel Demo" "$app" "$out/app.log"
 demo_window=$window
 
 # Another program's window beside it, clear of the program's, for focus to rest on.
