@@ -66,6 +66,8 @@ bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/r
 # The first window fits a 1920x1080 desktop's work area at 100% and at 175%.
 bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-first-window"
+# Instances started one after another open apart, with no window manager and under openbox.
+bash "$root/tests/e2e/two_instances_test.sh" "$exe" "$root/build/tests/output/wine-instances" wine
 
 # Screen readers: a UI Automation client in another process reads the program's elements, the
 # providers, linked from the program's own libraries, are called in process, and a recording

@@ -35,6 +35,7 @@ const std::array platforms{
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
              .prepareWindow = nullptr,
+             .programWindows = nullptr,  // the compositor places every window
              .wait = waylandDisplayWait,
              .presenter = waylandSharedMemoryPresenter,
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
@@ -45,6 +46,7 @@ const std::array platforms{
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
              .prepareWindow = nullptr,
+             .programWindows = win32ProgramWindows,
              // SDL's own wait: a screen reader's requests come as window messages, which it
              // dispatches.
              .wait = nullptr,
