@@ -107,6 +107,7 @@ start_display_for_app() {
 end_app_and_display() {
   [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
   [ -z "${openbox:-}" ] || kill "$openbox" 2>/dev/null || true
+  openbox=""
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
   stop_xvfb
 }
