@@ -59,10 +59,9 @@ void initialiseSdl() {
   // window manager replays after focusing), and its Windows driver drops the press and release
   // of a button held when the window became the foreground one; it leaves WM_MOUSEACTIVATE to
   // DefWindowProc, whose MA_ACTIVATE activates the window and passes the click on. Its Wayland
-  // driver
-  // passes every press on whatever this says. window_click_through and
-  // window_wayland_click_through break if an update changes that on X11 or Wayland; Wine lets
-  // the focus click through either way, so no test there watches the Windows driver's.
+  // driver passes every press on whatever this says. window_click_through and
+  // window_wayland_click_through break if an update changes that on X11 or Wayland; Wine lets the
+  // focus click through either way, so no test there watches the Windows driver's.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string sdlReason = SDL_GetError();
