@@ -66,7 +66,7 @@ desktops=(
   "no-manager     none             24"
   "openbox        openbox          frame"
 )
-# Under Wine the title bar is Wine's own, whatever the window manager; its height is Windows'.
+# Under Wine the step is the title bar's height as Windows reckons it, whatever draws the frame.
 [ "$under" != wine ] || desktops=("wine-no-manager none title-bar" "wine-openbox openbox title-bar")
 for desktop in "${desktops[@]}"; do
   read -r name manager step <<<"$desktop"
