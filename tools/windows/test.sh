@@ -66,6 +66,9 @@ bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/r
 # The first window fits a 1920x1080 desktop's work area at 100% and at 175%.
 bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-first-window"
+# The text size chosen in Windows' settings, before the start and while the program runs.
+bash "$root/tests/e2e/wine_preferences_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
+  "$root/build/tests/close-window" "$root/build/tests/output/wine-preferences"
 # Instances started one after another open apart, with no window manager and under openbox.
 bash "$root/tests/e2e/two_instances_test.sh" "$exe" "$root/build/tests/output/wine-instances" wine
 

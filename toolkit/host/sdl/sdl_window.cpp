@@ -173,6 +173,8 @@ Window::Window(const Platform& platform, double scale) : platform_(platform), sc
   fitFrameInWorkArea(window_, wanted);
   standApartFromProgramWindows(platform, window_, scale_);
   showIcon(window_);
+  if (platform.resizeSync != nullptr) resizeSync_ = platform.resizeSync(window_);
+  if (platform.launchFeedback != nullptr) launchFeedback_ = platform.launchFeedback(window_);
   SDL_ShowWindow(window_);
   SDL_GetWindowSize(window_, &size_.width, &size_.height);
   presenter_ = makePresenter(platform, window_);
@@ -181,6 +183,8 @@ Window::Window(const Platform& platform, double scale) : platform_(platform), sc
 
 Window::~Window() {
   for (SDL_Cursor* c : cursors_.value_or(std::array<SDL_Cursor*, 2>{})) SDL_FreeCursor(c);
+  launchFeedback_.reset();
+  resizeSync_.reset();
   hook_.reset();
   presenter_.reset();
   SDL_DestroyWindow(window_);
