@@ -9,7 +9,7 @@ packages=(
   libxtst-dev libxdamage-dev libxfixes-dev
   fonts-roboto-unhinted python3-fonttools
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
-  xvfb xauth xdotool x11-utils imagemagick bc xsettingsd adwaita-icon-theme
+  xvfb xauth xdotool x11-utils imagemagick bc openbox xsettingsd adwaita-icon-theme
   libwayland-dev weston libegl-mesa0 libgl1-mesa-dri sway
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi

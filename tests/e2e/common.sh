@@ -66,6 +66,23 @@ wait_for_window() {
   fail "no window '$caption' appeared in 30 s: $(cat "$log")"
 }
 
+# Sets $window to the shown window captioned exactly CAPTION of the process PID (by its
+# _NET_WM_PID), for telling instances of the program apart, waiting up to 30 s while it lives;
+# its output is in LOG.
+#   wait_for_window_of CAPTION PID LOG
+wait_for_window_of() {
+  local caption=$1 pid=$2 log=$3
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$caption\$" 2>/dev/null |
+      head -n 1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$log")"
+    sleep 0.1
+  done
+  fail "no window '$caption' of process $pid appeared in 30 s: $(cat "$log")"
+}
+
 # Sets $icon to the first image of WINDOW's _NET_WM_ICON: its width, its height, then its pixels
 # as 0xAARRGGBB numbers, row by row; empty when the window has no icon.
 #   read_window_icon WINDOW
@@ -89,8 +106,25 @@ start_display_for_app() {
 }
 end_app_and_display() {
   [ -n "${app:-}" ] && kill -KILL "$app" 2>/dev/null || true
+  [ -z "${openbox:-}" ] || kill "$openbox" 2>/dev/null || true
+  openbox=""
   [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
   stop_xvfb
+}
+
+# Starts openbox, a window manager that focuses a window on a click and frames it with a title
+# bar, on the display start_display_for_app started, and waits up to 10 s until it manages the
+# screen; it ends with the display. Its output goes to LOG.
+#   start_openbox LOG
+start_openbox() {
+  openbox --sm-disable >"$1" 2>&1 &
+  openbox=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$openbox" 2>/dev/null || fail "openbox ended: $(cat "$1")"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen in 10 s: $(cat "$1")"
 }
 
 # A Wine prefix of its own below OUTPUT_DIR, quiet, without the .NET and HTML engines it would

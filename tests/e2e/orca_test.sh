@@ -37,6 +37,7 @@ end_session() {
   [ -z "$speech" ] || kill "$speech" 2>/dev/null || true
   [ -z "$other" ] || kill "$other" 2>/dev/null || true
   [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
+  [ -z "${first_app:-}" ] || kill -KILL "$first_app" 2>/dev/null || true
   end_app_and_display
 }
 start_display_for_app 1024x768x24 "$out/xvfb.log"
@@ -162,6 +163,17 @@ xdotool key KP_Home
 expect_heard "You have pushed the button this many times:" "flat review's line before that"
 xdotool key KP_Home
 expect_heard "Brindel Demo Home Page" "flat review's first line"
+
+# A second instance where the first stands, of the same title, would be one object to Orca with
+# the first, and open without a word; it opens apart from it (window_cascade.hpp), and is named.
+first_app=$app first_window=$window
+"$exe" >"$out/second.log" 2>&1 &
+app=$!
+wait_for_window_of "Brindel Demo" "$app" "$out/second.log"
+xdotool windowfocus --sync "$window"
+expect_heard "Brindel Demo frame" "the second instance opened"
+close_expecting_zero "$close_window" "the second instance under Orca"
+app=$first_app window=$first_window first_app=""
 
 close_expecting_zero "$close_window" "the window under Orca"
 [ ${#missed[@]} = 0 ] || fail "Orca did not say what a user must hear:

@@ -69,6 +69,8 @@ bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/te
 # The text size chosen in Windows' settings, before the start and while the program runs.
 bash "$root/tests/e2e/wine_preferences_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/close-window" "$root/build/tests/output/wine-preferences"
+# Instances started one after another open apart, with no window manager and under openbox.
+bash "$root/tests/e2e/two_instances_test.sh" "$exe" "$root/build/tests/output/wine-instances" wine
 
 # Screen readers: a UI Automation client in another process reads the program's elements, the
 # providers, linked from the program's own libraries, are called in process, and a recording

@@ -37,6 +37,7 @@ const std::array platforms{
 #ifdef BRINDEL_X11
     Platform{.driver = "x11",
              .prepareWindow = chooseWindowVisual,
+             .programWindows = x11ProgramWindows,
              .wait = x11ConnectionWait,
              .presenter = x11SharedMemoryPresenter,
              .scale = x11DesktopScale,
@@ -50,6 +51,7 @@ const std::array platforms{
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
              .prepareWindow = nullptr,
+             .programWindows = nullptr,  // the compositor places every window
              .wait = waylandDisplayWait,
              .presenter = waylandSharedMemoryPresenter,
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
@@ -66,6 +68,7 @@ const std::array platforms{
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
              .prepareWindow = nullptr,
+             .programWindows = win32ProgramWindows,
              // SDL's own wait: a screen reader's requests come as window messages, which it
              // dispatches.
              .wait = nullptr,

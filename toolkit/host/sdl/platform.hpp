@@ -2,6 +2,7 @@
 
 #include <brindel/desktop_preferences.hpp>
 #include <brindel/frame_loop.hpp>
+#include <brindel/window_cascade.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +120,9 @@ struct Platform {
   bool drawsNowhere = false;
   // Before the window exists.
   void (*prepareWindow)() = nullptr;
+  // Where the program's other windows stand, asked before `window` is shown; empty: the
+  // platform places new windows itself, and the window opens where it was asked to.
+  StandingWindows (*programWindows)(SDL_Window* window) = nullptr;
   // How the loop sleeps; empty: SDL's own wait, which watches no sources (so neither a scale
   // source nor a screen reader bridge, whose bus is one, can be serviced).
   std::unique_ptr<EventWait> (*wait)(SDL_Window* window) = nullptr;

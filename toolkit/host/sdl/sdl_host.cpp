@@ -55,6 +55,16 @@ void initialiseSdl() {
   // suits a full-screen game; a desktop program's window is composited like any other, so that
   // the desktop's shadows, transparency and tear-free drawing stay.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // A click on an inactive window both activates it and presses what it falls on, as the
+  // desktop's other programs do. Checked against SDL 2.26.5: unless this is set, its X11 driver
+  // drops a press that comes within 10 ms of the window's FocusIn (so the one a click-to-focus
+  // window manager replays after focusing), and its Windows driver drops the press and release
+  // of a button held when the window became the foreground one; it leaves WM_MOUSEACTIVATE to
+  // DefWindowProc, whose MA_ACTIVATE activates the window and passes the click on. Its Wayland
+  // driver passes every press on whatever this says. window_click_through and
+  // window_wayland_click_through break if an update changes that on X11 or Wayland; Wine lets the
+  // focus click through either way, so no test there watches the Windows driver's.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     const std::string sdlReason = SDL_GetError();
     exitWithError("cannot open a window: " + whyNoDisplay().value_or(sdlReason));

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <brindel/diagnostic.hpp>
 #include <brindel/image.hpp>
+#include <brindel/window_cascade.hpp>
 #include <brindel/window_placement.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,15 +22,40 @@ namespace brindel::sdl {
 
 namespace {
 
+// The first display less its task bars and panels, where SDL can tell.
+std::optional<Rect> workArea() {
+  SDL_Rect work;
+  if (SDL_GetDisplayUsableBounds(0, &work) != 0 || work.w <= 0 || work.h <= 0) return std::nullopt;
+  return Rect{double(work.x), double(work.y), double(work.w), double(work.h)};
+}
+
 // Where the first window's client area goes on the first display (see firstWindowPlacement);
 // where SDL cannot tell the display's work area, as wanted in its middle.
 Rect placementInWorkArea(Size wanted, EdgeInsets frame) {
-  SDL_Rect work;
-  if (SDL_GetDisplayUsableBounds(0, &work) != 0 || work.w <= 0 || work.h <= 0) {
-    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width, wanted.height};
-  }
-  return firstWindowPlacement(
-      wanted, {double(work.x), double(work.y), double(work.w), double(work.h)}, frame);
+  const std::optional<Rect> work = workArea();
+  if (!work) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.width, wanted.height};
+  return firstWindowPlacement(wanted, *work, frame);
+}
+
+// Moves the window, not yet shown, off the places where the program's other windows stand (see
+// cascadedWindowOrigin).
+void standApartFromProgramWindows(const Platform& platform, SDL_Window* window, double scale) {
+  if (platform.programWindows == nullptr) return;
+  const StandingWindows standing = platform.programWindows(window);
+  const std::optional<Rect> work = workArea();
+  if (standing.places.empty() || !work) return;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &width, &height);
+  const double step =
+      standing.titleBarHeight.value_or(std::round(cascadeStepWithoutTitleBar * scale));
+  const Offset origin = cascadedWindowOrigin(
+      {double(x), double(y)}, {double(width), double(height)}, standing.places, step, *work);
+  if (origin == Offset{double(x), double(y)}) return;
+  SDL_SetWindowPosition(window, static_cast<int>(origin.x), static_cast<int>(origin.y));
 }
 
 // Fits the window again, frame and all, where SDL knows the frame before the window is shown:
@@ -144,6 +171,7 @@ Window::Window(const Platform& platform, double scale) : platform_(platform), sc
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   fitFrameInWorkArea(window_, wanted);
+  standApartFromProgramWindows(platform, window_, scale_);
   showIcon(window_);
   if (platform.resizeSync != nullptr) resizeSync_ = platform.resizeSync(window_);
   if (platform.launchFeedback != nullptr) launchFeedback_ = platform.launchFeedback(window_);

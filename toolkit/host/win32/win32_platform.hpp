@@ -10,6 +10,10 @@ namespace brindel::sdl {
 // SDL's Windows driver's row of the platform table (sdl/platform.cpp), for windows on that
 // driver.
 
+// Where the other visible windows of the window's class and executable stand (other instances of
+// the program among them).
+StandingWindows win32ProgramWindows(SDL_Window* window);
+
 // A DIB section, kept across sizes, copied to the window with BitBlt; none where the window
 // gives no handle to draw on.
 std::unique_ptr<Presenter> dibSectionPresenter(SDL_Window* window);

@@ -14,6 +14,10 @@ namespace brindel::sdl {
 // in, or ends the program saying that the server offers none.
 void chooseWindowVisual();
 
+// Where the other top-level windows of the window's WM_CLASS stand (other instances of the
+// program among them), asked on SDL's connection.
+StandingWindows x11ProgramWindows(SDL_Window* window);
+
 // A wait that sleeps on the X connection itself, with what SDL is asked to leave out there.
 std::unique_ptr<EventWait> x11ConnectionWait(SDL_Window* window);
 
