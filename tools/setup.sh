@@ -13,7 +13,7 @@ packages=(
   libwayland-dev weston libegl-mesa0 libgl1-mesa-dri
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
-  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng openbox
 )
 
 missing=()
