@@ -218,7 +218,10 @@ void FrameLoop::announceLiveRegions(Milliseconds now) {
       liveRegions_.announce(*semantics_->tree(), changed, now);
   if (!said.empty()) {
     // A held change comes due in a frame that may change nothing else.
-    if (!semanticsUpdate_) semanticsUpdate_ = SemanticsUpdate{.tree = semantics_->tree()};
+    if (!semanticsUpdate_) {
+      semanticsUpdate_.emplace();
+      semanticsUpdate_->tree = semantics_->tree();
+    }
     semanticsUpdate_->announcements = std::move(said);
   }
   if (const std::optional<Milliseconds> due = liveRegions_.nextDue())
