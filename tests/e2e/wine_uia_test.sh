@@ -144,8 +144,9 @@ for press in 1 2 3; do
   xdotool key --window "$window" space
   expect_recorded "$press" "^event $live_region_changed $count_id " "press $press"
 done
-# Ten presses 50 ms apart: the count's name changes with each, and a reader is told to read it
-# at the first and once more, 300 ms after the last, not ten times.
+# After a quiet spell, ten presses 50 ms apart: the count's name changes with each, and a reader
+# is told to read it at the first and once more, 300 ms after the last, not ten times.
+sleep 1
 xdotool key --window "$window" --delay 50 space space space space space space space space space \
   space
 expect_recorded 13 "^property $name_property $count_id " "the burst's names"
