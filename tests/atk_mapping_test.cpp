@@ -380,5 +380,43 @@ TEST(AtkMapping, FocusMovedInAWindowNotActiveSendsNothing) {
             std::vector<Signal>{});
 }
 
+// The toolkit paces announcements; the bridge announces exactly the update's, changed or not in
+// that frame, with a notification where a screen reader misses announcements.
+TEST(AtkMapping, AnnouncesExactlyWhatTheUpdateSays) {
+  const auto tree = windowWith({2, 3});
+  SemanticsUpdate update;
+  update.tree = tree;
+  update.announcements = {{2, "10"}, {3, "b"}};
+  EXPECT_EQ(signalsOf(tree.get(), update, Announcements::heard, WindowActivity::active),
+            (std::vector<Signal>{{.kind = Kind::announced, .node = 2, .text = "10"},
+                                 {.kind = Kind::announced, .node = 3, .text = "b"}}));
+  EXPECT_EQ(signalsOf(tree.get(), update, Announcements::missed, WindowActivity::active),
+            (std::vector<Signal>{{.kind = Kind::announced, .node = 2, .text = "10"},
+                                 {.kind = Kind::notificationShown, .node = 2, .text = "10"},
+                                 {.kind = Kind::announced, .node = 3, .text = "b"},
+                                 {.kind = Kind::notificationShown, .node = 3, .text = "b"}}));
+}
+
+// A burst of presses: the count's text changes with each, and is announced at the first and
+// after the last.
+TEST(AtkMapping, ABurstOfPressesIsAnnouncedTwice) {
+  auto host = applicationWithSemantics();
+  const auto before = host->loop().semanticsTree();
+  for (int press = 0; press < 10; ++press) {
+    host->tap(buttonCentre(*host));
+    host->advance(std::chrono::milliseconds(50));
+  }
+  host->advance(std::chrono::seconds(1));
+  std::vector<std::string> notified;
+  int renamed = 0;
+  for (const Signal& signal :
+       signalsOfUpdates(before, host->takeSemanticsUpdates(), Announcements::missed)) {
+    if (signal.kind == Kind::notificationShown) notified.push_back(signal.text);
+    if (signal.kind == Kind::nameChanged) ++renamed;
+  }
+  EXPECT_EQ(renamed, 10);
+  EXPECT_EQ(notified, (std::vector<std::string>{"1", "10"}));
+}
+
 }  // namespace
 }  // namespace brindel::atk

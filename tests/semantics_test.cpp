@@ -6,6 +6,7 @@
 #include <brindel/box.hpp>
 #include <brindel/buttons.hpp>
 #include <brindel/icons.hpp>
+#include <brindel/live_region_pacer.hpp>
 #include <brindel/page.hpp>
 #include <brindel/tooltip.hpp>
 #include <brindel/widgets.hpp>
@@ -127,7 +128,8 @@ TEST_P(ScreenReaderDiff, ChangesOnlyWhatItShould) {
   for (const SemanticsUpdate& update : updates) {
     EXPECT_TRUE(update.added.empty());
     EXPECT_TRUE(update.removed.empty());
-    EXPECT_FALSE(update.changed.empty()) << "an update says what changed";
+    EXPECT_FALSE(update.changed.empty() && update.announcements.empty())
+        << "an update says what changed or what to announce";
     for (const SemanticsChange& change : update.changed) {
       SemanticsProperties& all = changed[placeOf(change.id)];
       for (int p = 0; p <= static_cast<int>(Property::children); ++p) {
@@ -226,6 +228,100 @@ TEST_F(ScreenReader, AnIdleScreenDrawsNoFramesForScreenReaders) {
   host->advance(5s);
   EXPECT_EQ(host->framesRendered(), frames);
   EXPECT_TRUE(host->takeSemanticsUpdates().empty());
+}
+
+// What the updates since the last call announce, each as the node's text then; each is checked
+// against the count on the screen.
+class LiveRegions : public ScreenReader {
+ protected:
+  std::vector<std::string> announced() {
+    std::vector<std::string> said;
+    for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
+      for (const SemanticsAnnouncement& announcement : update.announcements) {
+        EXPECT_EQ(announcement.node, count().id);
+        EXPECT_EQ(announcement.text, spokenText(*update.tree->find(announcement.node)));
+        said.push_back(announcement.text);
+      }
+    }
+    return said;
+  }
+  using Said = std::vector<std::string>;
+};
+
+// Ten presses 50 ms apart, as fast as a user clicks: the first count is said at once, the last
+// when the presses have stopped for 300 ms, and none between.
+TEST_F(LiveRegions, ABurstIsAnnouncedAtItsFirstChangeAndOnceAfterItsLast) {
+  for (int press = 1; press <= 10; ++press) {
+    host->tap(buttonCentre(*host));
+    EXPECT_EQ(announced(), press == 1 ? Said{"1"} : Said{}) << "press " << press;
+    if (press < 10) host->advance(50ms);
+  }
+  host->advance(LiveRegionPacer::quietSpell - 1ms);
+  EXPECT_EQ(announced(), Said{});
+  host->advance(1ms);
+  EXPECT_EQ(announced(), Said{"10"});
+  EXPECT_EQ(count().name, "10");
+  host->advance(5s);
+  EXPECT_EQ(announced(), Said{});
+}
+
+struct GapCase {
+  std::string name;
+  Milliseconds gap;   // between two presses
+  bool secondAtOnce;  // or 300 ms after it
+  friend void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LiveRegionGaps : public LiveRegions, public ::testing::WithParamInterface<GapCase> {};
+
+TEST_P(LiveRegionGaps, APressAfterAQuietSpellIsAnnouncedAtOnce) {
+  host->tap(buttonCentre(*host));
+  EXPECT_EQ(announced(), Said{"1"}) << "the first press after start";
+  host->advance(GetParam().gap);
+  announced();
+  host->tap(buttonCentre(*host));
+  if (GetParam().secondAtOnce) {
+    EXPECT_EQ(announced(), Said{"2"});
+  } else {
+    EXPECT_EQ(announced(), Said{});
+    host->advance(LiveRegionPacer::quietSpell);
+    EXPECT_EQ(announced(), Said{"2"});
+  }
+  host->advance(5s);
+  EXPECT_EQ(announced(), Said{}) << "each count is said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, LiveRegionGaps,
+                         ::testing::Values(GapCase{"aSecond", 1s, true},
+                                           GapCase{"theQuietSpell", 300ms, true},
+                                           GapCase{"justWithinIt", 299ms, false},
+                                           GapCase{"fastClicks", 50ms, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// A held change is the only reason for a timer, and once said nothing is left to wake for: the
+// idle window sleeps until input, and draws no frame.
+TEST_F(LiveRegions, NothingHeldLeavesNoTimer) {
+  host->requestSemanticsAction(button().id, SemanticsAction::activate);
+  host->advance(50ms);
+  host->requestSemanticsAction(button().id, SemanticsAction::activate);
+  EXPECT_EQ(host->loop().untilNextTimer(), LiveRegionPacer::quietSpell) << "while one is held";
+  host->advance(1s);
+  EXPECT_EQ(announced(), (Said{"1", "2"}));
+  EXPECT_EQ(host->loop().untilNextTimer(), std::nullopt);
+  EXPECT_EQ(host->loop().sleepLimit(), std::nullopt);
+  const int frames = host->framesRendered();
+  host->advance(5s);
+  EXPECT_EQ(host->framesRendered(), frames);
+}
+
+// A screen reader's own presses are presses: a burst of them is paced the same way.
+TEST_F(LiveRegions, ActivationsByAScreenReaderArePacedAsPresses) {
+  for (int press = 1; press <= 80; ++press) {
+    host->requestSemanticsAction(button().id, SemanticsAction::activate);
+    host->advance(10ms);
+  }
+  host->advance(1s);
+  EXPECT_EQ(announced(), (Said{"1", "80"}));
 }
 
 DescriptionPtr plainButton(std::string name) {

@@ -226,25 +226,54 @@ TEST(UiaMapping, TheFirstTreeInvalidatesTheWindowsChildren) {
       std::count(events.begin(), events.end(), Event{Event::Kind::childrenInvalidated, window}), 1);
 }
 
-// Only a live node's new name is announced, and only the node that took focus is told so.
+// A burst of presses is read as its first count and its last: the name changes with every
+// press, the live-region event, which has a reader read the count, only for the toolkit's paced
+// announcements.
+TEST(UiaMapping, ABurstOfPressesRaisesTwoLiveRegionEvents) {
+  auto host = applicationWithSemantics();
+  const SemanticsId count = nodeNamed(*host->loop().semanticsTree(), "0").id;
+  for (int press = 0; press < 10; ++press) {
+    host->tap(buttonCentre(*host));
+    host->advance(std::chrono::milliseconds(50));
+  }
+  host->advance(std::chrono::seconds(1));
+  std::vector<Event> live;
+  int renamed = 0;
+  for (const SemanticsUpdate& update : host->takeSemanticsUpdates()) {
+    for (const Event& event : eventsOf(update)) {
+      if (event.kind == Event::Kind::liveRegionChanged) live.push_back(event);
+      if (event.kind == Event::Kind::liveNameChanged) ++renamed;
+    }
+  }
+  EXPECT_EQ(renamed, 10);
+  EXPECT_EQ(live, (std::vector<Event>{{Event::Kind::liveRegionChanged, count},
+                                      {Event::Kind::liveRegionChanged, count}}));
+}
+
+// Only a live node's new name is told, only the node that took focus is told so, and what is
+// announced is what the update says to announce.
 TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
   struct Case {
     LiveRegion live;
     bool focused;
     SemanticsProperty changed;
     std::vector<Event> expected;
+    std::vector<SemanticsAnnouncement> announcements{};
   };
   const Case cases[] = {
-      {LiveRegion::polite,
-       false,
-       SemanticsProperty::name,
-       {{Event::Kind::liveNameChanged, 7}, {Event::Kind::liveRegionChanged, 7}}},
+      {LiveRegion::polite, false, SemanticsProperty::name, {{Event::Kind::liveNameChanged, 7}}},
       {LiveRegion::polite,
        false,
        SemanticsProperty::value,
-       {{Event::Kind::liveNameChanged, 7}, {Event::Kind::liveRegionChanged, 7}}},
+       {{Event::Kind::liveNameChanged, 7}, {Event::Kind::liveRegionChanged, 7}},
+       {{7, "7"}}},
       {LiveRegion::off, false, SemanticsProperty::name, {}},
       {LiveRegion::polite, false, SemanticsProperty::bounds, {}},
+      {LiveRegion::polite,
+       false,
+       SemanticsProperty::bounds,
+       {{Event::Kind::liveRegionChanged, 7}},
+       {{7, "7"}}},
       {LiveRegion::off, true, SemanticsProperty::focused, {{Event::Kind::focused, 7}}},
       {LiveRegion::off, false, SemanticsProperty::focused, {}},
       {LiveRegion::off,
@@ -261,6 +290,7 @@ TEST(UiaMapping, EventsOnlyForLiveNamesAndGainedFocus) {
     update.tree = std::make_shared<const SemanticsTree>(
         std::vector{std::make_shared<const SemanticsNode>(node)});
     update.changed = {{7, {c.changed}}};
+    update.announcements = c.announcements;
     EXPECT_EQ(eventsOf(update), c.expected) << int(c.changed);
   }
 }

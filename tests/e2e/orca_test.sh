@@ -9,72 +9,12 @@
 #   orca_test.sh BRINDEL_DEMO CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
-  session=$(mktemp -d)
-  trap 'rm -rf "$session"' EXIT
-  export HOME=$session/home XDG_RUNTIME_DIR=$session/run
-  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-  status=0
-  BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
-  exit "$status"
-fi
+source "$here/orca_session.sh"
 exe=$1 close_window=$2 out=$3
-source "$here/common.sh"
 rm -rf "$out"
 mkdir -p "$out"
 transcript=$out/transcript.txt
-: >"$transcript"
-
-orca="" speech="" manager="" other=""
-# Orca's own ending on SIGTERM speaks and waits for speech; the transcript is complete already.
-end_session() {
-  if [ -n "$orca" ]; then
-    kill -KILL "$orca" 2>/dev/null || true
-    wait "$orca" 2>/dev/null || true
-  fi
-  [ -z "$speech" ] || kill "$speech" 2>/dev/null || true
-  [ -z "$other" ] || kill "$other" 2>/dev/null || true
-  [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
-  [ -z "${first_app:-}" ] || kill -KILL "$first_app" 2>/dev/null || true
-  end_app_and_display
-}
-start_display_for_app 1024x768x24 "$out/xvfb.log"
-trap end_session EXIT
-openbox --sm-disable >"$out/openbox.log" 2>&1 &
-manager=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
-  fail "openbox did not start: $(cat "$out/openbox.log")"
-
-dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-  >"$out/a11y-bus.txt" || fail "the accessibility bus did not start: $(cat "$out/a11y-bus.txt")"
-
-# speech-dispatcher reads the session's copy of its configuration; Orca finds it on its socket in
-# XDG_RUNTIME_DIR and does not start another.
-cp -r /etc/speech-dispatcher "$XDG_CONFIG_HOME/speech-dispatcher"
-sed -i 's/^#* *AudioOutputMethod .*/AudioOutputMethod "libao"/' \
-  "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf"
-grep -q '^AudioOutputMethod "libao"' "$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" ||
-  fail "speech-dispatcher's configuration has no AudioOutputMethod to set"
-echo "default_driver=null" >"$HOME/.libao"
-speech-dispatcher --run-single --timeout 0 --log-dir "$out" >"$out/speechd.log" 2>&1 &
-speech=$!
-for _ in $(seq 100); do
-  [ -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ] && break
-  sleep 0.1
-done
-[ -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ] ||
-  fail "speech-dispatcher did not start: $(cat "$out/speechd.log")"
-
-mkdir -p "$XDG_DATA_HOME/orca"
-cp "$here/orca_customizations.py" "$XDG_DATA_HOME/orca/orca-customizations.py"
-BRINDEL_ORCA_TRANSCRIPT=$transcript /usr/bin/python3 "$here/run_orca.py" >"$out/orca.log" 2>&1 &
-orca=$!
+start_orca_session "$out" "$transcript"
 
 # Orca's utterances are matched in order: each expected one after the one matched before it. A
 # missing one is noted and the steps go on, so that the transcript shows all a user would hear.
@@ -147,9 +87,14 @@ for count in 1 2 3; do
   expect_heard "$count" "press $count's count"
 done
 
-saved=$(sed -n "s/^NOTIFICATION SAVED: '\(.*\)'\$/\1/p" "$transcript" | paste -sd , -)
+# What Orca keeps in its list of notifications: the lines' text, which names the program.
+saved_notifications() {
+  sed -n "s/^NOTIFICATION SAVED: '\(.*\)'\$/\1/p" "$transcript" | paste -sd , -
+}
+saved=$(saved_notifications)
 echo "Orca's list of notifications: '$saved'"
-[ "$saved" = "1,2,3" ] || missed+=("Orca's list of notifications: '1,2,3', not '$saved'")
+three="Brindel Demo: 1,Brindel Demo: 2,Brindel Demo: 3"
+[ "$saved" = "$three" ] || missed+=("Orca's list of notifications: '$three', not '$saved'")
 
 # The desktop layout's where-am-I, flat review's current line (the keypad's 8), then the lines
 # before it (its 7), named as the keys send them with Num Lock off.
@@ -163,6 +108,26 @@ xdotool key KP_Home
 expect_heard "You have pushed the button this many times:" "flat review's line before that"
 xdotool key KP_Home
 expect_heard "Brindel Demo Home Page" "flat review's first line"
+
+# Ten clicks 50 ms apart, as fast as a user clicks: the count from 3 to 13 is spoken as its first
+# change and its last, not as a queue of ten that outlasts the burst. What Orca says from the
+# burst until where-am-I (which comes after the last count) is looked at as a whole.
+burst=$(wc -l <"$transcript")
+xdotool mousemove --window "$window" 756 556 click --repeat 10 --delay 50 1
+expect_heard "13" "the burst's last count"
+xdotool key KP_Enter
+expect_heard "Increment push button" "where am I, after the burst"
+counts=$(tail -n "+$((burst + 1))" "$transcript" |
+  sed -n -E "s/^SPEECH OUTPUT: '([0-9]+)[. ]*'( \{.*\})?\$/\1/p" | paste -sd , -)
+echo "the burst's counts spoken: '$counts'"
+spoken=$(tr ',' '\n' <<<"$counts" | grep -c . || true)
+[ "$spoken" -le 3 ] && [ "${counts##*,}" = 13 ] ||
+  missed+=("the burst: at most three counts spoken, the last 13, not '$counts'")
+after=$(saved_notifications)
+added=${after#"$saved"}
+echo "Orca's list of notifications gained: '${added#,}'"
+[[ "$added" =~ ^(,Brindel\ Demo:\ [0-9]+)?,Brindel\ Demo:\ 13$ ]] ||
+  missed+=("the burst: at most two notifications kept, the last 'Brindel Demo: 13', not '${added#,}'")
 
 # A second instance where the first stands, of the same title, would be one object to Orca with
 # the first, and open without a word; it opens apart from it (window_cascade.hpp), and is named.

@@ -8,8 +8,10 @@
 # client side does not reach (bounds, Invoke, focus, hit testing) is checked by calling the
 # providers in process (tests/support/uia_provider_check.cpp). Wine 8 raises events to no one,
 # so last a recording stand-in of UIAutomationCore.dll (tests/support/uia_recorder.cpp) shows
-# what the program raises: one live-region event on the count per press, focus on the button
-# with the first tree and each time the window is activated again, nothing while idle. Each phase's seconds are printed, since the machines that run this are loaded.
+# what the program raises: one live-region event on the count per press a while apart, two for a
+# burst of ten (its first count and its last), focus on the button with the first tree and each
+# time the window is activated again, nothing while idle. Each phase's seconds are printed, since
+# the machines that run this are loaded.
 #   wine_uia_test.sh BRINDEL_DEMO_EXE UIA_CLIENT_EXE PROVIDER_CHECK_EXE RECORDER_DLL CLOSE_WINDOW
 #                    OUTPUT_DIR
 set -euo pipefail
@@ -170,29 +172,36 @@ for press in 1 2 3; do
   xdotool key --window "$window" space
   expect_recorded "$press" "^event $live_region_changed $count_id " "press $press"
 done
+# After a quiet spell, ten presses 50 ms apart: the count's name changes with each, and a reader
+# is told to read it at the first and once more, 300 ms after the last, not ten times.
+sleep 1
+xdotool key --window "$window" --delay 50 space space space space space space space space space \
+  space
+expect_recorded 13 "^property $name_property $count_id " "the burst's names"
+expect_recorded 5 "^event $live_region_changed $count_id " "the burst"
 recorded=$(wc -l <"$events")
 sleep 3
 [ "$(wc -l <"$events")" = "$recorded" ] ||
   fail "raised events while idle: $(tail -n +$((recorded + 1)) "$events")"
 close_expecting_zero "$close_window" "the window with the stand-in"
 
-# Exactly: the first tree's structure, focus with it and on the window's return, and for each
-# press the count's new name and its live-region event, each on the count's one provider; no
-# notification beside them.
+# Exactly: the first tree's structure, focus with it and on the window's return, for each press
+# the count's new name, and a live-region event for each of the three presses a while apart and
+# two for the burst, each on the count's one provider; no notification beside them.
 expect_exactly() {
   local n=$1 pattern=$2 what=$3 seen
   seen=$(grep -cE "$pattern" "$events" || true)
   [ "$seen" = "$n" ] || fail "$seen $what in place of $n: $(cat "$events")"
 }
-expect_exactly 3 "^event $live_region_changed $count_id " "live-region events on the count"
-expect_exactly 3 "^property $name_property $count_id " "name changes of the count"
+expect_exactly 5 "^event $live_region_changed $count_id " "live-region events on the count"
+expect_exactly 13 "^property $name_property $count_id " "name changes of the count"
 expect_exactly 2 "^event $focus_changed $button_id " "focus events on the button"
 expect_exactly 0 "^notification " "notifications"
-expect_exactly 8 "^(event|property) " "events in all"
+expect_exactly 20 "^(event|property) " "events in all"
 [ "$(grep " $count_id " "$events" | awk '{print $4}' | sort -u | wc -l)" = 1 ] ||
   fail "the count's events came from more than one provider: $(cat "$events")"
-echo "recorded: one live-region event on the count per press, focus with the first tree and on" \
-  "the window's return, nothing while idle:"
+echo "recorded: one live-region event on the count per press a while apart and two for a burst," \
+  "focus with the first tree and on the window's return, nothing while idle:"
 sed 's/^/  /' "$events"
 lap "the events recorded"
 echo "4 passed, 0 failed"

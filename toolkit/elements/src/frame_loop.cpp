@@ -219,8 +219,29 @@ void FrameLoop::giveFirstFocus() {
 void FrameLoop::collectSemantics(Box* box) {
   semanticsUpdate_.reset();
   semanticsDue_ = false;
-  if (semantics_ != nullptr && box != nullptr)
-    semanticsUpdate_ = semantics_->collect(*box, focus_.focused());
+  if (semantics_ == nullptr || box == nullptr) return;
+  semanticsUpdate_ = semantics_->collect(*box, focus_.focused());
+  announceLiveRegions(*lastFrame_);
+}
+
+void FrameLoop::announceLiveRegions(Milliseconds now) {
+  const std::span<const SemanticsChange> changed =
+      semanticsUpdate_ ? std::span<const SemanticsChange>(semanticsUpdate_->changed)
+                       : std::span<const SemanticsChange>();
+  std::vector<SemanticsAnnouncement> said =
+      liveRegions_.announce(*semantics_->tree(), changed, now);
+  if (!said.empty()) {
+    // A held change comes due in a frame that may change nothing else.
+    if (!semanticsUpdate_) {
+      semanticsUpdate_.emplace();
+      semanticsUpdate_->tree = semantics_->tree();
+    }
+    semanticsUpdate_->announcements = std::move(said);
+  }
+  if (const std::optional<Milliseconds> due = liveRegions_.nextDue())
+    liveRegionDue_ = builds_.timers().schedule(*due - now, [this] { semanticsDue_ = true; });
+  else
+    liveRegionDue_.cancel();
 }
 
 // Pixels that stay inside the window keep what they show: boxes that moved or changed say what

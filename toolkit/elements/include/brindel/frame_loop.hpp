@@ -6,6 +6,7 @@
 #include <brindel/desktop_preferences.hpp>
 #include <brindel/image.hpp>
 #include <brindel/input.hpp>
+#include <brindel/live_region_pacer.hpp>
 #include <brindel/pixel_storage.hpp>
 #include <brindel/semantics.hpp>
 #include <memory>
@@ -81,7 +82,8 @@ class FrameLoop {
 
   // Semantics cost nothing until a bridge enables them, when a screen reader is there. Enabling
   // makes a frame due at once, whose update adds the whole tree; from then on every frame ends
-  // with a semantics pass.
+  // with a semantics pass. Live regions' changes are announced at the pace LiveRegionPacer sets:
+  // a held change makes a frame due when it comes due, whose update carries the announcement.
   void enableSemantics();
   bool semanticsEnabled() const { return semantics_ != nullptr; }
   // The tree as of the last frame; nullptr before semantics are enabled.
@@ -113,6 +115,7 @@ class FrameLoop {
   // The window opens with focus on its first focusable box, as native windows do.
   void giveFirstFocus();
   void collectSemantics(Box* root);
+  void announceLiveRegions(Milliseconds now);
   // Keyboard focus moved without a rebuild needs a semantics pass all the same.
   void noteFocusMoves(const Box* focusedBefore);
 
@@ -145,6 +148,9 @@ class FrameLoop {
   bool flashRepaints_;
   std::optional<Milliseconds> lastFrame_;
   BuildOwner builds_;
+  LiveRegionPacer liveRegions_;
+  // Pending only while a live region's change is held.
+  Timer liveRegionDue_;
 };
 
 }  // namespace brindel

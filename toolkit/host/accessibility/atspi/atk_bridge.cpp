@@ -162,20 +162,32 @@ static void brindel_button_node_action_init(AtkActionIface* iface);
 G_DEFINE_TYPE_WITH_CODE(BrindelButtonNode, brindel_button_node, brindel_node_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, brindel_button_node_action_init))
 
-// A live region's change, presented to screen readers that speak no announcement: a notification
-// shown, holding a label with the text. The notification is nobody's child, so that reviewing the
-// window does not read it as one more line.
+// A live region's announcement, presented to screen readers that speak no announcement: a
+// notification shown, holding one line of static text. The notification is nobody's child, so
+// that reviewing the window does not read it as one more line.
 struct BrindelNotification {
   AtkObject parent;
-  AtkRole role;      // the notification, or its label
-  AtkObject* above;  // the window, owned; for the label, the notification, which owns the label
-  AtkObject* label;  // the notification's one child
-  gchar* text;       // the label's
+  AtkRole role;      // the notification, or its line
+  AtkObject* above;  // the window, owned; for the line, the notification, which owns the line
+  AtkObject* label;  // the notification's one child, its line
+  gchar* text;       // the line's name: what was announced
+  gchar* record;     // the line's text: the same, with whose it is (notificationRecordOf)
 };
 struct BrindelNotificationClass {
   AtkObjectClass parent;
 };
 G_DEFINE_TYPE(BrindelNotification, brindel_notification, ATK_TYPE_OBJECT)
+
+struct BrindelNotificationLine {
+  BrindelNotification parent;
+};
+struct BrindelNotificationLineClass {
+  BrindelNotificationClass parent;
+};
+static void brindel_notification_line_text_init(AtkTextIface* iface);
+G_DEFINE_TYPE_WITH_CODE(BrindelNotificationLine, brindel_notification_line,
+                        brindel_notification_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, brindel_notification_line_text_init))
 
 }  // extern "C"
 
@@ -362,9 +374,9 @@ BrindelNotification* asNotification(gpointer object) {
   return reinterpret_cast<BrindelNotification*>(object);
 }
 
-// The notification is named by nothing, the label by the text: a screen reader speaks the
-// notification with the labels in it, and keeps those labels' text in its history, except where
-// it repeats the notification's own name.
+// The notification is named by nothing, its line by what was announced: a screen reader speaks
+// the notification with the lines in it by their names, except where one repeats the
+// notification's own name.
 const gchar* notificationName(AtkObject* object) {
   const gchar* text = asNotification(object)->text;
   return text != nullptr ? text : "";
@@ -384,7 +396,26 @@ AtkObject* notificationChild(AtkObject* object, gint index) {
 }
 
 gint notificationIndexInParent(AtkObject* object) {
-  return asNotification(object)->role == ATK_ROLE_LABEL ? 0 : -1;
+  return asNotification(object)->role == ATK_ROLE_NOTIFICATION ? -1 : 0;
+}
+
+// The line's text is what a screen reader keeps in its list of notifications, where the
+// notification is read later among every other program's.
+const gchar* notificationRecord(AtkText* text) {
+  const gchar* record = asNotification(text)->record;
+  return record != nullptr ? record : "";
+}
+
+gchar* notificationRecordBetween(AtkText* text, gint start, gint end) {
+  const gchar* record = notificationRecord(text);
+  const auto length = static_cast<int>(g_utf8_strlen(record, -1));
+  const mapping::TextRange range = mapping::textBetween(length, start, end);
+  if (range.start >= range.end) return g_strdup("");
+  return g_utf8_substring(record, range.start, range.end);
+}
+
+gint notificationRecordLength(AtkText* text) {
+  return static_cast<gint>(g_utf8_strlen(notificationRecord(text), -1));
 }
 
 AtkStateSet* notificationStates(AtkObject*) {
@@ -466,10 +497,12 @@ static void brindel_notification_init(BrindelNotification* notification) {
   notification->above = nullptr;
   notification->label = nullptr;
   notification->text = nullptr;
+  notification->record = nullptr;
 }
 static void brindel_notification_finalize(GObject* object) {
   BrindelNotification* notification = asNotification(object);
   g_free(notification->text);
+  g_free(notification->record);
   if (notification->label != nullptr) g_object_unref(notification->label);
   if (notification->role == ATK_ROLE_NOTIFICATION && notification->above != nullptr)
     g_object_unref(notification->above);
@@ -485,6 +518,16 @@ static void brindel_notification_class_init(BrindelNotificationClass* klass) {
   object->ref_child = notificationChild;
   object->get_index_in_parent = notificationIndexInParent;
   object->ref_state_set = notificationStates;
+}
+
+static void brindel_notification_line_init(BrindelNotificationLine* line) {
+  line->parent.role = ATK_ROLE_STATIC;
+}
+static void brindel_notification_line_class_init(BrindelNotificationLineClass*) {}
+static void brindel_notification_line_text_init(AtkTextIface* iface) {
+  iface->get_text = notificationRecordBetween;
+  iface->get_character_count = notificationRecordLength;
+  iface->get_caret_offset = textCaret;
 }
 
 static void brindel_node_init(BrindelNode* node) {
@@ -774,18 +817,27 @@ void AtkBridge::State::emitRemoved(const Signal& signal) {
 
 // Screen readers that speak no announcement (Orca 43, checked against Debian 12's 43.1, speaks
 // neither it nor a label's text change outside a web document) speak a notification that is
-// shown, whatever has focus, and keep its labels' text in their list of notifications. One is
-// shown only while such a screen reader listens, since one that hears announcements too would
-// hear the change twice. A description changed on the focused object would be spoken as well, but
-// only there, and it would stay the object's description, read again with the object itself.
+// shown, whatever has focus. One is shown only while such a screen reader listens, since one that
+// hears announcements too would hear the change twice. A description changed on the focused
+// object would be spoken as well, but only there, and it would stay the object's description,
+// read again with the object itself.
+//
+// Orca 43.1 speaks the notification's lines (labels or static text) by their names, and keeps in
+// its list of notifications (55 of them, shared by every program) what each line displays: a
+// static line's text, a label's name. So the line is static, named by the count alone, which is
+// spoken right after the press that made it, and its text names the program too, which the list
+// needs where the count is read among other programs' news. Orca appends to that list for every
+// notification shown and never changes an entry, so the list gains one entry per announcement;
+// the toolkit's pacing of announcements is what keeps a burst of presses from filling it.
 void AtkBridge::State::showNotification(AtkObject* window, const std::string& text) {
   auto* shown = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
   asNotification(shown)->above = window ? static_cast<AtkObject*>(g_object_ref(window)) : nullptr;
-  auto* label = static_cast<AtkObject*>(g_object_new(brindel_notification_get_type(), nullptr));
-  asNotification(label)->role = ATK_ROLE_LABEL;
-  asNotification(label)->above = shown;
-  asNotification(label)->text = g_strdup(text.c_str());
-  asNotification(shown)->label = label;
+  auto* line = static_cast<AtkObject*>(g_object_new(brindel_notification_line_get_type(), nullptr));
+  asNotification(line)->above = shown;
+  asNotification(line)->text = g_strdup(text.c_str());
+  asNotification(line)->record =
+      g_strdup(mapping::notificationRecordOf(BRINDEL_PROGRAM_TITLE, text).c_str());
+  asNotification(shown)->label = line;
   atk_object_notify_state_change(shown, ATK_STATE_SHOWING, TRUE);
   if (notification != nullptr) g_object_unref(notification);
   notification = shown;

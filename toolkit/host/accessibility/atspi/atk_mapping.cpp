@@ -137,6 +137,13 @@ Announcements announcementsOf(std::span<const std::pair<std::string, std::string
   return missed ? Announcements::missed : Announcements::heard;
 }
 
+std::string notificationRecordOf(std::string_view program, std::string_view text) {
+  std::string record(program);
+  record += ": ";
+  record += text;
+  return record;
+}
+
 namespace {
 
 int indexAmongSiblings(const SemanticsTree& tree, SemanticsId id) {
@@ -144,8 +151,8 @@ int indexAmongSiblings(const SemanticsTree& tree, SemanticsId id) {
 }
 
 void addChangeSignals(const SemanticsTree& before, const SemanticsNode& node,
-                      SemanticsProperties properties, Announcements announcements,
-                      WindowActivity window, std::vector<Signal>& signals) {
+                      SemanticsProperties properties, WindowActivity window,
+                      std::vector<Signal>& signals) {
   using Kind = Signal::Kind;
   if (properties.contains(SemanticsProperty::name) ||
       properties.contains(SemanticsProperty::value)) {
@@ -158,11 +165,6 @@ void addChangeSignals(const SemanticsTree& before, const SemanticsNode& node,
       signals.push_back({.kind = Kind::textInserted, .node = node.id, .text = now});
     }
     signals.push_back({.kind = Kind::nameChanged, .node = node.id});
-    if (node.liveRegion == LiveRegion::polite) {
-      signals.push_back({.kind = Kind::announced, .node = node.id, .text = now});
-      if (announcements == Announcements::missed)
-        signals.push_back({.kind = Kind::notificationShown, .node = node.id, .text = now});
-    }
   }
   const auto state = [&](AtkStateType type, bool on) {
     signals.push_back({.kind = Kind::stateChanged, .node = node.id, .state = type, .on = on});
@@ -202,7 +204,13 @@ std::vector<Signal> signalsOf(const SemanticsTree* before, const SemanticsUpdate
   }
   for (const SemanticsChange& change : update.changed) {
     if (const SemanticsNode* node = after.find(change.id))
-      addChangeSignals(*before, *node, change.properties, announcements, window, signals);
+      addChangeSignals(*before, *node, change.properties, window, signals);
+  }
+  for (const SemanticsAnnouncement& said : update.announcements) {
+    signals.push_back({.kind = Signal::Kind::announced, .node = said.node, .text = said.text});
+    if (announcements == Announcements::missed)
+      signals.push_back(
+          {.kind = Signal::Kind::notificationShown, .node = said.node, .text = said.text});
   }
   return signals;
 }

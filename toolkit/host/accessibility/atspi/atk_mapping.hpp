@@ -68,7 +68,13 @@ bool listensTo(std::string_view registered, std::string_view event);
 enum class Announcements : std::uint8_t { heard, missed };
 Announcements announcementsOf(std::span<const std::pair<std::string, std::string>> listeners);
 
-// What a frame's changes are to tell the objects' listeners, in the order they are to be told.
+// What a notification shown for an announcement of `text` says in a screen reader's list of
+// notifications, which holds every program's: the program's name for people, then the text.
+std::string notificationRecordOf(std::string_view program, std::string_view text);
+
+// What a frame's changes are to tell the objects' listeners, in the order they are to be told:
+// every change as it happened, and the update's announcements, which the toolkit has paced, after
+// them.
 struct Signal {
   enum class Kind : std::uint8_t {
     removed,            // "children-changed::remove" on the parent at `index`; then defunct

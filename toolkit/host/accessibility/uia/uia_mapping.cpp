@@ -149,13 +149,13 @@ std::vector<Event> eventsOf(const SemanticsUpdate& update) {
     if (node == nullptr) continue;
     const bool reworded = change.properties.contains(SemanticsProperty::name) ||
                           change.properties.contains(SemanticsProperty::value);
-    if (reworded && node->liveRegion == LiveRegion::polite) {
+    if (reworded && node->liveRegion == LiveRegion::polite)
       events.push_back({Event::Kind::liveNameChanged, node->id});
-      events.push_back({Event::Kind::liveRegionChanged, node->id});
-    }
     if (change.properties.contains(SemanticsProperty::focused) && node->focused)
       events.push_back({Event::Kind::focused, node->id});
   }
+  for (const SemanticsAnnouncement& said : update.announcements)
+    events.push_back({Event::Kind::liveRegionChanged, said.node});
   for (SemanticsId id : update.added) {
     const SemanticsNode* node = update.tree->find(id);
     if (node != nullptr && node->focused) events.push_back({Event::Kind::focused, id});

@@ -88,9 +88,10 @@ SemanticsId nodeAtScreenPoint(const SemanticsTree& tree, const WindowPlacement& 
 
 // What a frame's changes are to tell listening clients: that the window's elements came or went
 // (its children invalidated, so that a client that read the window before its first tree reads
-// it again), the name of a live node that changed (UIA_NamePropertyId changed, then
-// UIA_LiveRegionChangedEventId, on which Narrator and NVDA read the node's new name although it
-// lacks focus), and the node that took focus.
+// it again), the name of a live node that changed (UIA_NamePropertyId changed), the node that
+// took focus, and the update's announcements (UIA_LiveRegionChangedEventId, on which Narrator and
+// NVDA read the node's name although it lacks focus): the toolkit paces those, so that a burst of
+// changes is read as its first and its last, not as a queue of every one.
 //
 // A live node's change is not also raised as UiaRaiseNotificationEvent (Windows 10 1709 and
 // later). Both readers speak notifications as well as live-region events, and nothing ties the

@@ -176,13 +176,23 @@ struct SemanticsChange {
   friend bool operator==(const SemanticsChange&, const SemanticsChange&) = default;
 };
 
-// What one frame changed, for a bridge to turn into its platform's events. A change of name or
-// value on a node whose liveRegion is polite is an announcement.
+// What a screen reader is to say of a live region now: the node, and what it reads as in the
+// frame's tree, which is what the screen shows.
+struct SemanticsAnnouncement {
+  SemanticsId node = 0;
+  std::string text;
+  friend bool operator==(const SemanticsAnnouncement&, const SemanticsAnnouncement&) = default;
+};
+
+// What one frame changed, for a bridge to turn into its platform's events. Changes of live
+// regions are not announcements by themselves: the toolkit paces those (LiveRegionPacer), and a
+// bridge announces exactly `announcements`, which a frame may carry with no change at all.
 struct SemanticsUpdate {
   std::shared_ptr<const SemanticsTree> tree;
   std::vector<SemanticsId> added;  // in reading order
   std::vector<SemanticsId> removed;
-  std::vector<SemanticsChange> changed;  // in reading order
+  std::vector<SemanticsChange> changed;                // in reading order
+  std::vector<SemanticsAnnouncement> announcements{};  // in reading order
 };
 
 // A screen reader's request, passed to FrameLoop::dispatch at the input step like other input.
