@@ -4,8 +4,15 @@
 # program and its window, as it did before.
 #   a11y_bus_restart_test.sh BRINDEL_DEMO CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
+# A runtime folder of its own, where the accessibility bus puts its socket: apart from every other
+# session's bus, which another test may be stopping or restarting.
 if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
-  BRINDEL_IN_TEST_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+  export XDG_RUNTIME_DIR
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  status=0
+  BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  exit "$status"
 fi
 demo=$1 close_window=$2 out=$3
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -25,7 +32,8 @@ owner_pid() {
   dbus-send "$1" --print-reply=literal --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.GetConnectionUnixProcessID "string:$2" 2>/dev/null | awk '{print $2}' || true
 }
-# Ends the process that owns NAME and waits until the name has no owner.
+# Ends the process that owns NAME and waits until it owns the name no more: the name may have no
+# owner, or a new one already, started by the bus for whoever called it next.
 #   end_owner BUS NAME
 end_owner() {
   local pid
@@ -33,7 +41,7 @@ end_owner() {
   [ -n "$pid" ] || fail "nobody owns $2"
   kill -TERM "$pid"
   for _ in $(seq 100); do
-    [ -z "$(owner_pid "$1" "$2")" ] && return 0
+    [ "$(owner_pid "$1" "$2")" != "$pid" ] && return 0
     sleep 0.1
   done
   fail "$2 (process $pid) did not go"

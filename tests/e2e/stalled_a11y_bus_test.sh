@@ -6,8 +6,15 @@
 # running and stopped, is printed; a generous deadline only, the machine may be busy.
 #   stalled_a11y_bus_test.sh BRINDEL_DEMO RENDER_TOOL CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
+# A runtime folder of its own, where the accessibility bus puts its socket: apart from every other
+# session's bus, which another test may be stopping or restarting.
 if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
-  BRINDEL_IN_TEST_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+  export XDG_RUNTIME_DIR
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  status=0
+  BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  exit "$status"
 fi
 demo=$1 render=$2 close_window=$3 out=$4
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
