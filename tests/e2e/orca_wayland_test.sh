@@ -34,6 +34,9 @@ expect_heard "Increment push button" "Tab"
 
 xdotool key --window "$weston_window" KP_Enter
 expect_heard "Increment push button" "where am I"
+# A second later: Orca takes a key within half a second of the same key for a second press of it
+# (here, "Status bar not found").
+sleep 1
 xdotool key --window "$weston_window" Insert+KP_Enter
 expect_heard "Brindel Demo" "the title"
 
