@@ -6,14 +6,16 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libcairo2-dev libharfbuzz-dev libfreetype-dev libx11-dev libxi-dev libxext-dev
-  libxtst-dev libxdamage-dev
+  libxtst-dev libxdamage-dev libxfixes-dev
   fonts-roboto-unhinted python3-fonttools
   libgtest-dev libbenchmark-dev clang libclang-rt-dev
-  xvfb xauth xdotool x11-utils imagemagick bc
-  libwayland-dev weston libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth xdotool x11-utils imagemagick bc xsettingsd adwaita-icon-theme
+  libwayland-dev weston libegl-mesa0 libgl1-mesa-dri sway
   desktop-file-utils lintian dpkg-dev appstream
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus-daemon dbus-bin python3-pyatspi
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  libdbus-1-dev xdg-desktop-portal xdg-desktop-portal-gtk dconf-cli dconf-service
+  gsettings-desktop-schemas libglib2.0-bin
 )
 
 missing=()

@@ -24,6 +24,10 @@ for size in 16 24 32 48 64 128 256; do
 done
 desktop-file-validate "$stage/usr/share/applications/brindel-demo.desktop" ||
   fail "the desktop entry does not validate"
+# The program ends the launch's busy cursor itself once its window shows (on X11:
+# x11_startup_notification.cpp), so launchers may show one.
+grep -qx 'StartupNotify=true' "$stage/usr/share/applications/brindel-demo.desktop" ||
+  fail "the desktop entry does not ask for startup notification"
 # The manual page and the changelog are compressed without a name or a time (gzip -n), so that
 # the package is the same bytes whenever it is built.
 for f in usr/share/man/man1/brindel-demo.1.gz usr/share/doc/brindel-demo/changelog.gz; do

@@ -1,11 +1,14 @@
 // Renders the application headlessly after a number of presses, or compares two PNGs, for the
 // end-to-end test that checks the real window against the headless frame.
-//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png [hover|focus]
+//   render-tool render WIDTH HEIGHT SCALE PRESSES OUT.png [hover|focus|held] [text-scale=FACTOR]
 //     after the presses the pointer rests away from the button; with `hover` it rests on it,
-//     with `focus` the button also has keyboard focus (Tab)
+//     with `focus` the button also has keyboard focus (Tab), with `held` it rests on it and then
+//     holds the primary button down; with `text-scale=` the desktop asks for text FACTOR times
+//     its size
 //   render-tool compare ACTUAL.png EXPECTED.png TOLERANCE MAX_DIFFERING_PIXELS [DIFF.png]
 //   render-tool find SCREEN.png EXPECTED.png TOLERANCE OUT.png
 //     writes the part of SCREEN that `locate` finds EXPECTED on, and prints its left and top
+#include <brindel/desktop_preferences.hpp>
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -19,10 +22,21 @@ using namespace brindel::testing;
 namespace {
 
 int render(int argc, char** argv) {
-  if (argc != 7 && argc != 8) return 2;
-  const std::string finish = argc == 8 ? argv[7] : "";
+  if (argc < 7 || argc > 9) return 2;
+  std::string finish;
+  DesktopPreferences preferences;
+  for (int i = 7; i < argc; ++i) {
+    const std::string option = argv[i];
+    const std::string textScale = "text-scale=";
+    if (option.starts_with(textScale)) {
+      preferences.textScale = std::stod(option.substr(textScale.size()));
+    } else {
+      finish = option;
+    }
+  }
   const Size size{std::stod(argv[2]), std::stod(argv[3])};
   auto host = startApplication(size, std::stod(argv[4]));
+  host->setPreferences(preferences);
   const int presses = std::stoi(argv[5]);
   // Presses go straight to the scene, a frame every so often: thousands of them stay quick, and
   // presses between frames all count.
@@ -36,8 +50,13 @@ int render(int argc, char** argv) {
   host->pump();
   if (finish == "focus") host->pressKey(KeyEvent::Key::tab);
   // The end-to-end test parks the pointer here, away from the button and its tooltip.
-  host->hover(finish == "hover" ? buttonCentre(*host) : Offset{10, size.height / 2});
+  const bool onButton = finish == "hover" || finish == "held";
+  host->hover(onButton ? buttonCentre(*host) : Offset{10, size.height / 2});
   host->advance(std::chrono::seconds(2));
+  if (finish == "held") {
+    host->pointer(PointerEvent::Phase::down, buttonCentre(*host));
+    host->advance(std::chrono::seconds(2));
+  }
   return host->frame().writePng(argv[6]) ? 0 : 1;
 }
 

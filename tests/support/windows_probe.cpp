@@ -8,6 +8,10 @@
 //                                   WM_GETDPISCALEDSIZE, then WM_DPICHANGED with the size the
 //                                   window asked for
 //   windows-probe close             asks the window to close, as its close button does
+//   windows-probe announce NAME     tells every window that the setting NAME changed, as Windows'
+//                                   settings do once they have written it to the registry
+//   windows-probe animations on|off sets "Show animations in Windows" as its settings page
+//                                   does, which tells every window
 #include <windows.h>
 
 #include <cstdio>
@@ -114,6 +118,25 @@ int changeDpi(HWND window, unsigned dpi) {
   return 0;
 }
 
+// Windows' settings broadcast the change to every top-level window, a section's name in lParam.
+int announceSettingChange(const char* name) {
+  const std::wstring wide(name, name + std::strlen(name));
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0,
+                             reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG, 5000,
+                             &result)
+             ? 0
+             : 1;
+}
+
+int setAnimations(bool on) {
+  return SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0,
+                               reinterpret_cast<PVOID>(static_cast<INT_PTR>(on)),
+                               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,10 +147,18 @@ int main(int argc, char** argv) {
   if (command == "client" && argc == 2) return printClientArea(programWindow());
   if (command == "frame" && argc == 2) return printFrameAndWorkArea(programWindow());
   if (command == "close" && argc == 2) return PostMessageW(programWindow(), WM_CLOSE, 0, 0) ? 0 : 1;
+  if (command == "announce" && argc == 3) return announceSettingChange(argv[2]);
+  if (command == "animations" && argc == 3) {
+    const std::string setting = argv[2];
+    if (setting == "on" || setting == "off") return setAnimations(setting == "on");
+  }
   if (command == "dpi" && argc == 3) {
     const long dpi = std::strtol(argv[2], nullptr, 10);
     if (dpi >= 48 && dpi <= 960) return changeDpi(programWindow(), static_cast<unsigned>(dpi));
   }
-  std::fprintf(stderr, "usage: windows-probe client | frame | dpi DPI (48 to 960) | close\n");
+  std::fprintf(
+      stderr,
+      "usage: windows-probe client | frame | dpi DPI (48 to 960) | close | announce NAME |\n"
+      "       animations on|off\n");
   return 2;
 }

@@ -66,6 +66,9 @@ bash "$root/tests/e2e/wine_desktop_test.sh" "$exe" "$probe" "$root/build/tests/r
 # The first window fits a 1920x1080 desktop's work area at 100% and at 175%.
 bash "$root/tests/e2e/wine_first_window_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
   "$root/build/tests/output/wine-first-window"
+# The text size chosen in Windows' settings, before the start and while the program runs.
+bash "$root/tests/e2e/wine_preferences_test.sh" "$exe" "$probe" "$root/build/tests/render-tool" \
+  "$root/build/tests/close-window" "$root/build/tests/output/wine-preferences"
 
 # Screen readers: a UI Automation client in another process reads the program's elements, the
 # providers, linked from the program's own libraries, are called in process, and a recording

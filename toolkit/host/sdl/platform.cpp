@@ -15,10 +15,23 @@
 #ifdef BRINDEL_WIN32
 #include "win32/win32_platform.hpp"
 #endif
+#if defined(BRINDEL_X11) || defined(BRINDEL_WAYLAND)
+#include "portal/portal_platform.hpp"
+#endif
 
 namespace brindel::sdl {
 
 namespace {
+
+#ifdef BRINDEL_X11
+// The portal decides first where the desktop runs one; XSETTINGS, read before the first frame,
+// says what the portal has not yet answered and what it does not say.
+std::vector<std::unique_ptr<PreferenceSource>> x11DesktopPreferences() {
+  std::vector<std::unique_ptr<PreferenceSource>> sources = linuxPreferenceSources();
+  for (auto& source : x11PreferenceSources()) sources.push_back(std::move(source));
+  return sources;
+}
+#endif
 
 const std::array platforms{
 #ifdef BRINDEL_X11
@@ -27,9 +40,12 @@ const std::array platforms{
              .wait = x11ConnectionWait,
              .presenter = x11SharedMemoryPresenter,
              .scale = x11DesktopScale,
-             .windowHook = nullptr,       // SDL's wait returns for every step of a move or resize
+             .windowHook = nullptr,  // SDL's wait returns for every step of a move or resize
+             .resizeSync = x11ResizeSync,
+             .launchFeedback = x11StartupNotification,
              .showableCursors = nullptr,  // SDL finds every cursor it makes
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = x11DesktopPreferences},
 #endif
 #ifdef BRINDEL_WAYLAND
     Platform{.driver = "wayland",
@@ -38,8 +54,14 @@ const std::array platforms{
              .presenter = waylandSharedMemoryPresenter,
              .scale = nullptr,  // the window follows the compositor's scale through its drawable
              .windowHook = nullptr,
+             // SDL 2.26.5 acknowledges each of the compositor's sizes itself (xdg_surface's
+             // configure), and Wayland_ShowWindow activates the window with the launch's
+             // XDG_ACTIVATION_TOKEN and unsets it (tests/wayland_activation_test.cpp).
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
              .showableCursors = waylandThemeHasCursors,
-             .screenReaders = atspiBridge},
+             .screenReaders = atspiBridge,
+             .preferences = linuxPreferenceSources},
 #endif
 #ifdef BRINDEL_WIN32
     Platform{.driver = "windows",
@@ -50,8 +72,14 @@ const std::array platforms{
              .presenter = dibSectionPresenter,
              .scale = win32DisplayScale,
              .windowHook = win32WindowHook,
+             // Neither is Windows' way: the system ends the launch's busy cursor itself once the
+             // program takes its window's messages.
+             .resizeSync = nullptr,
+             .launchFeedback = nullptr,
              .showableCursors = nullptr,
-             .screenReaders = uiAutomationBridge},
+             .screenReaders = uiAutomationBridge,
+             // Read again when the window hook hears of a change.
+             .preferences = windowsPreferences},
 #endif
     // No display to bring input, and nobody to read the window: the wait sleeps on its wakes
     // alone.

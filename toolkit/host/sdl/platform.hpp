@@ -2,6 +2,7 @@
 
 #include <brindel/desktop_preferences.hpp>
 #include <brindel/frame_loop.hpp>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ class PreferenceSource {
   // From now on `changed` is called on the UI thread after each change of the reading, for as
   // long as `wait` and this live.
   virtual void watchWith(EventWait& wait, std::function<void()> changed) = 0;
+  // For platforms that tell the window, not the source, that the desktop's settings changed
+  // (WindowHook::onDesktopSettingsChange): reads again, and calls `changed` if the reading did.
+  virtual void desktopSettingsChanged() {}
 };
 
 // The platform's own part of the window, beyond what SDL does with it.
@@ -67,6 +71,29 @@ class WindowHook {
   virtual void duringSizeMove(std::function<void()> step) = 0;
   // `rescaled` is told each scale the platform gives the window itself.
   virtual void onRescale(std::function<void(double)> rescaled) = 0;
+  // `changed` is told each time the platform tells the window that the desktop's settings
+  // changed, on the UI thread.
+  virtual void onDesktopSettingsChange(std::function<void()> changed) = 0;
+};
+
+// The window manager's way of resizing without showing a frame of the old size in its new one:
+// before it gives the window a size it asks to be told when the window shows a frame drawn at
+// that size, and holds its own frame until then.
+class ResizeSync {
+ public:
+  virtual ~ResizeSync() = default;
+  // The serial of such a request, where `event` is one; the event is then this one's alone.
+  virtual std::optional<std::uint64_t> request(const SDL_Event& event) = 0;
+  // The window shows a frame drawn at the size it was given after the request `serial`.
+  virtual void drawn(std::uint64_t serial) = 0;
+};
+
+// The desktop's feedback while the program starts (a busy cursor, a task bar entry), which the
+// window ends once it shows its first frame.
+class LaunchFeedback {
+ public:
+  virtual ~LaunchFeedback() = default;
+  virtual void firstFrameShown() = 0;
 };
 
 // Screen readers: the platform's accessibility bridge, fed the semantics of every frame. Costs
@@ -101,6 +128,11 @@ struct Platform {
   // density.
   std::unique_ptr<ScaleSource> (*scale)() = nullptr;
   std::unique_ptr<WindowHook> (*windowHook)(SDL_Window* window, double scale) = nullptr;
+  // Both made for the window while it is hidden, so that what they tell the window manager is
+  // there when it first sees the window. Empty: the window manager resizes without waiting for
+  // the window's frames; the desktop hears of the launch from SDL itself, or not at all.
+  std::unique_ptr<ResizeSync> (*resizeSync)(SDL_Window* window) = nullptr;
+  std::unique_ptr<LaunchFeedback> (*launchFeedback)(SDL_Window* window) = nullptr;
   // Which of `ids` the window can show; empty: all of them.
   std::vector<bool> (*showableCursors)(SDL_Window* window,
                                        std::span<const SDL_SystemCursor> ids) = nullptr;

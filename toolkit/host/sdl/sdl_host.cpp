@@ -5,12 +5,14 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "sdl/display_problem.hpp"
 #include "sdl/platform.hpp"
 #include "sdl/process.hpp"
+#include "sdl/resize_answers.hpp"
 #include "sdl/sdl_input.hpp"
 #include "sdl/sdl_window.hpp"
 #include "wait/event_wait.hpp"
@@ -69,7 +71,8 @@ class HostLoop {
         wait_(wait),
         screenReaders_(platform.screenReaders != nullptr
                            ? platform.screenReaders(loop, window, wait)
-                           : nullptr) {
+                           : nullptr),
+        launchFeedback_(window.takeLaunchFeedback()) {
     if (WindowHook* hook = window_.hook()) {
       hook->duringSizeMove([this] { turn(); });
       hook->onRescale([this](double scale) { post(Rescaled{scale}); });
@@ -104,8 +107,9 @@ class HostLoop {
     bool open = true;
     for (; !posted_.empty(); posted_.pop_front()) open = apply(posted_.front()) && open;
     while (auto event = wait_.next()) {
-      if (screenReaders_ == nullptr || !screenReaders_->intercepts(*event))
-        open = apply(translate(*event, window_.platformScale())) && open;
+      if (screenReaders_ != nullptr && screenReaders_->intercepts(*event)) continue;
+      if (resizeRequested(*event)) continue;
+      open = apply(translate(*event, window_.platformScale())) && open;
     }
     if (screenReaders_ != nullptr) screenReaders_->passRequestsTo(loop_);
     if (!open || QuitSignals::received()) {
@@ -117,6 +121,16 @@ class HostLoop {
   }
 
  private:
+  // True for the window manager's request to hear when a frame of the size it gives next is
+  // shown, which is answered in `show`.
+  bool resizeRequested(const SDL_Event& event) {
+    ResizeSync* sync = window_.resizeSync();
+    const std::optional<std::uint64_t> serial =
+        sync != nullptr ? sync->request(event) : std::nullopt;
+    if (serial) resizeAnswers_.requested(*serial);
+    return serial.has_value();
+  }
+
   // Passes one platform event on; false once the program should end.
   bool apply(const Input& input) {
     if (std::holds_alternative<Quit>(input)) return false;
@@ -124,6 +138,7 @@ class HostLoop {
     if (const auto* key = std::get_if<KeyEvent>(&input)) loop_.dispatch(*key);
     if (const auto* size = std::get_if<Resized>(&input)) {
       window_.resized(*size);
+      resizeAnswers_.resized();
       followWindow();
       if (window_.pixelsAcrossResize() == PixelsAcrossResize::lost) loop_.exposed();
     }
@@ -141,6 +156,10 @@ class HostLoop {
 
   void show(const Frame& frame) {
     window_.present(frame);
+    if (const std::optional<std::uint64_t> serial = resizeAnswers_.frameShown())
+      window_.resizeSync()->drawn(*serial);
+    // The launch ends with the first frame, and its feedback goes with it.
+    if (launchFeedback_ != nullptr) std::exchange(launchFeedback_, nullptr)->firstFrameShown();
     window_.setTitle(frame.title);
     if (screenReaders_ == nullptr) return;
     screenReaders_->frameShown(frame);
@@ -152,6 +171,8 @@ class HostLoop {
   Window& window_;
   EventWait& wait_;
   std::unique_ptr<ScreenReaderBridge> screenReaders_;
+  std::unique_ptr<LaunchFeedback> launchFeedback_;
+  ResizeAnswers resizeAnswers_;
   std::deque<Input> posted_;
   bool screenReadersStarted_ = false;
   bool ended_ = false;
@@ -192,6 +213,12 @@ void start(DescriptionPtr root) {
     for (const auto& source : preferences) {
       source->watchWith(*wait, [&host, &preferences] {
         host.post(PreferencesChanged{preferencesOf(preferences)});
+      });
+    }
+    // Where the platform tells the window rather than the sources of a change (Windows).
+    if (WindowHook* hook = window.hook()) {
+      hook->onDesktopSettingsChange([&preferences] {
+        for (const auto& source : preferences) source->desktopSettingsChanged();
       });
     }
     quitSignals.listenInLoop();

@@ -145,6 +145,8 @@ Window::Window(const Platform& platform, double scale) : platform_(platform), sc
   if (window_ == nullptr) exitWithError(std::string("cannot create a window: ") + SDL_GetError());
   fitFrameInWorkArea(window_, wanted);
   showIcon(window_);
+  if (platform.resizeSync != nullptr) resizeSync_ = platform.resizeSync(window_);
+  if (platform.launchFeedback != nullptr) launchFeedback_ = platform.launchFeedback(window_);
   SDL_ShowWindow(window_);
   SDL_GetWindowSize(window_, &size_.width, &size_.height);
   presenter_ = makePresenter(platform, window_);
@@ -153,6 +155,8 @@ Window::Window(const Platform& platform, double scale) : platform_(platform), sc
 
 Window::~Window() {
   for (SDL_Cursor* c : cursors_.value_or(std::array<SDL_Cursor*, 2>{})) SDL_FreeCursor(c);
+  launchFeedback_.reset();
+  resizeSync_.reset();
   hook_.reset();
   presenter_.reset();
   SDL_DestroyWindow(window_);

@@ -39,6 +39,10 @@ class Window {
   double platformScale() const { return scale_; }
   // The platform's own part of the window, where it has one.
   WindowHook* hook() const { return hook_.get(); }
+  // Where the platform has them: the window manager's resize requests, and the desktop's
+  // feedback for the launch, for whoever ends it (once; null after).
+  ResizeSync* resizeSync() const { return resizeSync_.get(); }
+  std::unique_ptr<LaunchFeedback> takeLaunchFeedback() { return std::move(launchFeedback_); }
 
   void resized(Resized size);
   // The window keeps its logical size in the new scale, which the platform may have seen to
@@ -61,6 +65,8 @@ class Window {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<WindowHook> hook_;
+  std::unique_ptr<ResizeSync> resizeSync_;
+  std::unique_ptr<LaunchFeedback> launchFeedback_;
   std::string title_;
   // The arrow and the hand, loaded when one is first shown; null for one the window cannot show.
   std::optional<std::array<SDL_Cursor*, 2>> cursors_;

@@ -291,6 +291,13 @@ std::optional<std::string> sessionBusAddress() {
   return path ? std::optional("unix:path=" + escaped(*path)) : std::nullopt;
 }
 
+bool namesOnlyLocalSockets(std::string_view address) {
+  const std::vector<std::string_view> entries = split(address, ';');
+  return !entries.empty() && std::ranges::all_of(entries, [](std::string_view entry) {
+    return unixSocketOf(entry).has_value();
+  });
+}
+
 void keepSdlFromSilentPeers() {
   const std::vector<std::string> named = namedDrivers();
   std::optional<Probe> bus = sessionBusProbe();

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brindel::sdl {
 
@@ -15,5 +16,10 @@ void keepSdlFromSilentPeers();
 // The session bus's address, as libdbus and GLib look for it, or nullopt where there is none or
 // keepSdlFromSilentPeers turned it off.
 std::optional<std::string> sessionBusAddress();
+
+// Whether every entry of the bus address is a socket on this machine, of the kind
+// keepSdlFromSilentPeers probes: connecting to it does not wait. Other kinds (TCP, autolaunch) are
+// left to libdbus, whose connect may then wait for long.
+bool namesOnlyLocalSockets(std::string_view address);
 
 }  // namespace brindel::sdl

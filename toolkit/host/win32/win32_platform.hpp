@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "sdl/platform.hpp"
 
@@ -20,5 +21,9 @@ std::unique_ptr<ScaleSource> win32DisplayScale();
 // The window messages a desktop program must answer that SDL answers for a game, or not at all
 // (win32_window_hook.hpp); `scale` is the one the window was made for.
 std::unique_ptr<WindowHook> win32WindowHook(SDL_Window* window, double scale);
+
+// The user's preferences as Windows' settings give them (windows_settings.hpp), read again at
+// each change the window hook hears of.
+std::vector<std::unique_ptr<PreferenceSource>> windowsPreferences();
 
 }  // namespace brindel::sdl

@@ -53,6 +53,7 @@ struct Win32WindowHook::State {
   AdjustForDpi adjustForDpi = adjustWindowRectForDpi();
   unsigned dpi;
   std::function<void(double)> rescaled;
+  std::function<void()> settingsChanged;
   bool inSizeMove = false;
   bool stepping = false;
   std::function<void()> step;
@@ -99,6 +100,10 @@ struct Win32WindowHook::State {
       case dpiChangedMessage:
         takeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
+      case WM_SETTINGCHANGE:
+      case WM_SYSCOLORCHANGE:
+        if (settingsChanged) settingsChanged();
+        break;
       default:
         break;
     }
@@ -181,6 +186,10 @@ void* Win32WindowHook::handle() const { return state_->hwnd; }
 
 void Win32WindowHook::onRescale(std::function<void(double)> rescaled) {
   state_->rescaled = std::move(rescaled);
+}
+
+void Win32WindowHook::onDesktopSettingsChange(std::function<void()> changed) {
+  state_->settingsChanged = std::move(changed);
 }
 
 std::unique_ptr<WindowHook> win32WindowHook(SDL_Window* window, double scale) {

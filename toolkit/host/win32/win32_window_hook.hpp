@@ -20,6 +20,10 @@ namespace brindel::sdl {
 //    suggests for the new DPI instead, and the scale follows it.
 //  - Accessibility: WM_GETOBJECT goes to whoever answers object requests (a screen reader's
 //    bridge), and on to SDL when it does not answer.
+//  - The desktop's settings: Windows tells every top-level window of a change, in
+//    WM_SETTINGCHANGE (system parameters, the registry's accessibility and theme settings) and
+//    WM_SYSCOLORCHANGE (the system's colours, which high contrast sets); SDL tells the program of
+//    neither.
 class Win32WindowHook final : public WindowHook {
  public:
   // `dpi` is the one the window was made for.
@@ -33,6 +37,8 @@ class Win32WindowHook final : public WindowHook {
   void duringSizeMove(std::function<void()> step) override;
   // Told the new scale at each DPI change, by which time the window has its new size.
   void onRescale(std::function<void(double)> rescaled) override;
+  // Told of each WM_SETTINGCHANGE and WM_SYSCOLORCHANGE, before SDL sees it.
+  void onDesktopSettingsChange(std::function<void()> changed) override;
   // WM_GETOBJECT's wParam and lParam; the result for the window procedure to return, or nothing
   // to pass the message on.
   using ObjectRequestAnswer =

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "x11/x11_own_connection.hpp"
 #include "x11/x11_platform.hpp"
+#include "x11/x11_xsettings_reading.hpp"
+#include "x11/x11_xsettings_watch.hpp"
 
 namespace brindel::sdl {
 
@@ -48,55 +52,47 @@ double dpiIn(const std::string& resources) {
   return std::isfinite(dpi) && dpi >= 24 && dpi <= 960 ? dpi : standardDpi;
 }
 
-// It watches the resources on a connection of its own, so that SDL's choice of events on the
-// root window stays SDL's.
-class X11DesktopScale final : public ScaleSource, public WaitSource {
+// The window's scale is the XSETTINGS manager's Gdk/WindowScalingFactor where it gives one
+// (GNOME's desktops): Xft.dpi then multiplies that by the text's own scale, which the preferences
+// carry (x11_desktop_settings.cpp). Elsewhere it is Xft.dpi.
+class X11DesktopScale final : public ScaleSource, public X11OwnConnection {
  public:
   X11DesktopScale() {
     XrmInitialize();
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    XSelectInput(display_, DefaultRootWindow(display_), PropertyChangeMask);
+    if (display() == nullptr) return;
+    // The preferences' watch says when the settings cannot be read.
+    xsettings_.emplace(display(), PropertyChangeMask, XSettingsWatch::Unreadable::leaveUnsaid);
     scale_ = read();
   }
-  ~X11DesktopScale() override {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  X11DesktopScale(const X11DesktopScale&) = delete;
-  X11DesktopScale& operator=(const X11DesktopScale&) = delete;
 
   double scale() const override { return scale_; }
 
   void watchWith(EventWait& wait, std::function<void(double)> rescaled) override {
     rescaled_ = std::move(rescaled);
-    if (display_ != nullptr) wait.add(*this);
+    if (display() != nullptr) wait.add(*this);
   }
 
-  void prepare(std::vector<pollfd>& fds, std::optional<Milliseconds>&) override {
-    XFlush(display_);
-    fds.push_back({ConnectionNumber(display_), POLLIN, 0});
+ private:
+  bool follow(const XEvent& event) override {
+    const bool resourcesChanged = event.type == PropertyNotify &&
+                                  event.xproperty.window == DefaultRootWindow(display()) &&
+                                  event.xproperty.atom == XA_RESOURCE_MANAGER;
+    return xsettings_->follow(event) || resourcesChanged;
   }
 
-  void dispatch(std::span<const pollfd>) override {
-    bool resourcesChanged = false;
-    // XPending reads what the server sent without waiting for more.
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      resourcesChanged |=
-          event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER;
-    }
-    if (!resourcesChanged) return;
+  void changed() override {
     const double now = read();
     if (now == scale_) return;
     scale_ = now;
     rescaled_(scale_);
   }
 
- private:
-  double read() const { return dpiIn(resourcesOf(display_)) / standardDpi; }
+  double read() const {
+    return windowScaleIn(xsettings_->settings())
+        .value_or(dpiIn(resourcesOf(display())) / standardDpi);
+  }
 
-  Display* display_ = nullptr;
+  std::optional<XSettingsWatch> xsettings_;
   double scale_ = 1;
   std::function<void(double)> rescaled_;
 };
