@@ -11,7 +11,9 @@ set -euo pipefail
 if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
   export XDG_RUNTIME_DIR
   XDG_RUNTIME_DIR=$(mktemp -d)
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  # The document portal, which the settings portal may start, mounts a folder there that
+  # outlives the session for a moment: what cannot be removed yet does not decide the test.
+  trap 'rm -rf "$XDG_RUNTIME_DIR" 2>/dev/null || true' EXIT
   status=0
   BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
