@@ -3,11 +3,11 @@
 // its bindings by the code of the keysym each names. Runs on an X server of its own
 // (with_xvfb.sh), whose keymap is the oracle, through SDL's X11 driver, whose keycodes are what
 // the toolkit hears.
+#include "accessibility/atspi/screen_reader_key.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "accessibility/atspi/screen_reader_key.hpp"
 
 // After GoogleTest, whose own names X's macros (None) would replace.
 #include <X11/X.h>
