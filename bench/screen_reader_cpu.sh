@@ -7,16 +7,19 @@
 #   screen_reader_cpu.sh ROUNDS BUILD_DIR...
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../tests/e2e/common.sh"
 source "$here/../tests/e2e/orca_session.sh"
+in_orca_session "$0" "$@"
 rounds=$1
 shift
 builds=("$@")
 work=$(mktemp -d)
-start_orca_session "$work" "$work/transcript.txt"
-for _ in $(seq 100); do
-  grep -q "Screen reader on" "$work/transcript.txt" && break
-  sleep 0.1
-done
+start_display_for_app 1024x768x24 "$work/xvfb.log"
+openbox=""
+trap 'end_orca_session; [ -z "$openbox" ] || kill "$openbox" 2>/dev/null || true; end_app_and_display' EXIT
+# A window manager, as a desktop has, which gives windows their focus and activation.
+start_openbox "$work/openbox.log"
+start_orca "$work"
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # Waits until PID has used no CPU for a second (at most a minute): Orca asks about a change a

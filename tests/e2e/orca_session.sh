@@ -1,10 +1,16 @@
-# Sourced by the scripts that run Debian's Orca (orca_test.sh, bench/screen_reader_cpu.sh): a
-# session of its own (HOME and XDG folders, X server under openbox, D-Bus session and
-# accessibility bus), speech-dispatcher synthesising every utterance with espeak-ng into libao's
-# null driver, and Orca writing what it says to a transcript (orca_customizations.py). Sourcing
-# it runs the calling script again inside that session, with the same arguments.
-here_session=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
+# Debian's Orca in a session of its own, for the tests that check what it speaks: HOME and XDG
+# folders, a D-Bus session and its accessibility bus, speech-dispatcher with espeak-ng really
+# synthesising every utterance into libao's null driver, and the transcript of what passes
+# through Orca's logger "speech" (orca_customizations.py) in $transcript. Sourced after
+# common.sh; Orca needs an X display for itself (start_display_for_app first).
+#   in_orca_session "$0" "$@"   (first: runs the script again inside the session)
+#   start_orca OUTPUT_DIR
+#   expect_heard UTTERANCE WHAT
+#   end_orca_session            (on exit, for what start_orca started)
+orca_session_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+in_orca_session() {
+  [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ] || return 0
   session=$(mktemp -d)
   trap 'rm -rf "$session"' EXIT
   export HOME=$session/home XDG_RUNTIME_DIR=$session/run
@@ -12,12 +18,11 @@ if [ "${BRINDEL_IN_TEST_SESSION:-}" != 1 ]; then
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   status=0
-  BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  BRINDEL_IN_TEST_SESSION=1 dbus-run-session -- bash "$@" || status=$?
   exit "$status"
-fi
-source "$here_session/common.sh"
+}
 
-orca="" speech="" manager=""
+orca="" speech=""
 # Orca's own ending on SIGTERM speaks and waits for speech; the transcript is complete already.
 end_orca_session() {
   if [ -n "$orca" ]; then
@@ -25,31 +30,12 @@ end_orca_session() {
     wait "$orca" 2>/dev/null || true
   fi
   [ -z "$speech" ] || kill "$speech" 2>/dev/null || true
-  [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
-  # Another client's window, and a first instance, that the calling script may have started.
-  [ -z "${other:-}" ] || kill "$other" 2>/dev/null || true
-  [ -z "${first_app:-}" ] || kill -KILL "$first_app" 2>/dev/null || true
-  end_app_and_display
 }
 
-# Starts the display, the window manager, speech-dispatcher and Orca, whose logs go into OUT and
-# whose utterances into TRANSCRIPT; sets $orca, and ends them all on exit.
-#   start_orca_session OUT TRANSCRIPT
-start_orca_session() {
-  local out=$1 transcript=$2
+start_orca() {
+  local out=$1
+  transcript=$out/transcript.txt
   : >"$transcript"
-  start_display_for_app 1024x768x24 "$out/xvfb.log"
-  trap end_orca_session EXIT
-  # A window manager, as a desktop has, which gives windows their focus and activation.
-  openbox --sm-disable >"$out/openbox.log" 2>&1 &
-  manager=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' ||
-    fail "openbox did not start: $(cat "$out/openbox.log")"
-
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     >"$out/a11y-bus.txt" || fail "the accessibility bus did not start: $(cat "$out/a11y-bus.txt")"
 
@@ -71,8 +57,44 @@ start_orca_session() {
     fail "speech-dispatcher did not start: $(cat "$out/speechd.log")"
 
   mkdir -p "$XDG_DATA_HOME/orca"
-  cp "$here_session/orca_customizations.py" "$XDG_DATA_HOME/orca/orca-customizations.py"
-  BRINDEL_ORCA_TRANSCRIPT=$transcript /usr/bin/python3 "$here_session/run_orca.py" \
+  cp "$orca_session_here/orca_customizations.py" "$XDG_DATA_HOME/orca/orca-customizations.py"
+  BRINDEL_ORCA_TRANSCRIPT=$transcript /usr/bin/python3 "$orca_session_here/run_orca.py" \
     >"$out/orca.log" 2>&1 &
   orca=$!
+  orca_log=$out/orca.log
+  expect_heard "Screen reader on" "Orca started"
+  grep -q "Module espeak-ng loaded" "$out/speech-dispatcher.log" ||
+    fail "speech-dispatcher has no espeak-ng: $(cat "$out/speech-dispatcher.log")"
+}
+
+# Orca's utterances are matched in order: each expected one after the one matched before it. A
+# missing one is noted and the steps go on, so that the transcript shows all a user would hear.
+heard=0 missed=()
+# Waits up to 10 s until Orca says UTTERANCE after what was heard before: a line's quoted text
+# without the voice Orca names after it and without the full stop or space it ends in. WHAT says
+# when.
+expect_heard() {
+  local utterance=$1 what=$2 at
+  for _ in $(seq 100); do
+    at=$(tail -n "+$((heard + 1))" "$transcript" |
+      sed -E "s/^SPEECH OUTPUT: '(.*)'( \{.*\})?\$/\1/; s/[. ]+\$//" |
+      grep -n -m 1 -F -x -- "$utterance" | cut -d: -f1 || true)
+    if [ -n "$at" ]; then
+      heard=$((heard + at))
+      echo "$what: heard '$utterance'"
+      return 0
+    fi
+    kill -0 "$orca" 2>/dev/null || fail "Orca ended: $(tail -n 20 "$orca_log")"
+    sleep 0.1
+  done
+  echo "$what: Orca did not say '$utterance'"
+  missed+=("$what: '$utterance'")
+}
+
+# Fails with what was missed, and the whole transcript, if anything was.
+expect_nothing_missed() {
+  [ ${#missed[@]} = 0 ] || fail "Orca did not say what a user must hear:
+$(printf '  %s\n' "${missed[@]}")
+The transcript ($transcript):
+$(cat "$transcript")"
 }

@@ -1,49 +1,32 @@
 #!/usr/bin/env bash
 # What a blind user hears: Debian's Orca, the Linux desktop's screen reader, run on the real
 # program, and what it speaks checked line by line. Orca and speech-dispatcher run in a session
-# of their own (HOME and XDG folders, X server, D-Bus session and accessibility bus), and
-# espeak-ng really synthesises every utterance, into libao's null driver. The transcript is what
-# passes through Orca's logger "speech" (orca_customizations.py); it stays in OUTPUT_DIR. Openbox
+# of their own (orca_session.sh), and espeak-ng really synthesises every utterance, into libao's
+# null driver. The transcript is what passes through Orca's logger "speech"
+# (orca_customizations.py); it stays in OUTPUT_DIR. Openbox
 # manages the windows, as on a user's desktop, so that windows are activated as a window manager
 # does it, and another X client's window takes the focus for a while.
 #   orca_test.sh BRINDEL_DEMO CLOSE_WINDOW OUTPUT_DIR
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/common.sh"
 source "$here/orca_session.sh"
+in_orca_session "$0" "$@"
 exe=$1 close_window=$2 out=$3
 rm -rf "$out"
 mkdir -p "$out"
-transcript=$out/transcript.txt
-start_orca_session "$out" "$transcript"
-
-# Orca's utterances are matched in order: each expected one after the one matched before it. A
-# missing one is noted and the steps go on, so that the transcript shows all a user would hear.
-heard=0 missed=()
-# Waits up to 10 s until Orca says UTTERANCE after what was heard before: a line's quoted text
-# without the voice Orca names after it and without the full stop or space it ends in. WHAT says
-# when.
-#   expect_heard UTTERANCE WHAT
-expect_heard() {
-  local utterance=$1 what=$2 at
-  for _ in $(seq 100); do
-    at=$(tail -n "+$((heard + 1))" "$transcript" |
-      sed -E "s/^SPEECH OUTPUT: '(.*)'( \{.*\})?\$/\1/; s/[. ]+\$//" |
-      grep -n -m 1 -F -x -- "$utterance" | cut -d: -f1 || true)
-    if [ -n "$at" ]; then
-      heard=$((heard + at))
-      echo "$what: heard '$utterance'"
-      return 0
-    fi
-    kill -0 "$orca" 2>/dev/null || fail "Orca ended: $(tail -n 20 "$out/orca.log")"
-    sleep 0.1
-  done
-  echo "$what: Orca did not say '$utterance'"
-  missed+=("$what: '$utterance'")
+start_display_for_app 1024x768x24 "$out/xvfb.log"
+openbox="" other="" first_app=""
+end_session() {
+  end_orca_session
+  [ -z "$other" ] || kill "$other" 2>/dev/null || true
+  [ -z "$first_app" ] || kill -KILL "$first_app" 2>/dev/null || true
+  [ -z "$openbox" ] || kill "$openbox" 2>/dev/null || true
+  end_app_and_display
 }
-
-expect_heard "Screen reader on" "Orca started"
-grep -q "Module espeak-ng loaded" "$out/speech-dispatcher.log" ||
-  fail "speech-dispatcher has no espeak-ng: $(cat "$out/speech-dispatcher.log")"
+trap end_session EXIT
+start_openbox "$out/openbox.log"
+start_orca "$out"
 
 "$exe" >"$out/app.log" 2>&1 &
 app=$!
@@ -141,7 +124,4 @@ close_expecting_zero "$close_window" "the second instance under Orca"
 app=$first_app window=$first_window first_app=""
 
 close_expecting_zero "$close_window" "the window under Orca"
-[ ${#missed[@]} = 0 ] || fail "Orca did not say what a user must hear:
-$(printf '  %s\n' "${missed[@]}")
-The transcript ($transcript):
-$(cat "$transcript")"
+expect_nothing_missed

@@ -1,41 +1,22 @@
 // The AT-SPI bridge as a module the host loads when a session bus is there: GLib, GIO, ATK and
 // ATK's bridge come with it, and a program nobody reads with a screen reader never loads them.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "accessibility/accessibility_backend.hpp"
 #include "accessibility/atspi/atk_bridge.hpp"
 #include "accessibility/atspi/glib_context_source.hpp"
+#include "accessibility/atspi/screen_reader_key.hpp"
 #include "accessibility/window_focus.hpp"
 
 namespace brindel::sdl {
 
 namespace {
 
-// What a screen reader echoes for a key: a printable ASCII character as typed, any other key
-// (Tab, Return, space, the arrows) by its X keysym's name, as GTK's bridge sends it. Orca speaks
-// the event's string, so "\t" would be heard as nothing; and XLookupString's other characters
-// are Latin-1, not the UTF-8 that D-Bus carries.
-std::string echoedKey(KeySym keysym, std::string_view typed) {
-  if (typed.size() == 1 && std::isgraph(static_cast<unsigned char>(typed[0])) != 0)
-    return std::string(typed);
-  const char* name = XKeysymToString(keysym);
-  return name != nullptr ? name : std::string(typed);
-}
-
 // GLib's main context joins the wait once the bridge is looked for, and a screen reader's key
-// snoopers see the X key events before the toolkit does. On Wayland a screen reader is told what
-// a client knows there: each object's size and place in the window, and whether the window has
-// focus (from SDL's window events, as on X11); not the window's place on the screen, which a
-// Wayland client is never told, and no keys, whose X events do not exist there.
+// listeners hear the toolkit's own key events before the toolkit acts on them, on X11 and Wayland
+// alike. On Wayland a screen reader is told what a client knows there: each object's size and
+// place in the window, and whether the window has focus (from SDL's window events, as on X11);
+// not the window's place on the screen, which a Wayland client is never told.
 class AtkBackend final : public AccessibilityBackend {
  public:
   explicit AtkBackend(const AccessibilityHost& host)
@@ -55,19 +36,11 @@ class AtkBackend final : public AccessibilityBackend {
     atk_.start();
   }
 
-  // A key a snooper consumed is the screen reader's command: the toolkit must not act on it
-  // too. SDL reports the X event first and its own key event right after.
+  // A key a screen reader consumed is its own command: the toolkit must not act on it too.
   bool intercepts(const SDL_Event& event) override {
     if (const std::optional<bool> focused = windowFocusOf(event)) atk_.windowFocused(*focused);
-    if (event.type == SDL_SYSWMEVENT && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-      XEvent& x = event.syswm.msg->msg.x11.event;
-      if (x.type == KeyPress || x.type == KeyRelease) dropNextKey_ = snoop(x.xkey);
-      return false;
-    }
-    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && dropNextKey_) {
-      dropNextKey_ = false;
-      return true;
-    }
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+      return atk_.snoop(screenReaderKeyOf(event.key));
     return false;
   }
 
@@ -86,31 +59,12 @@ class AtkBackend final : public AccessibilityBackend {
     return {x, y, host_.devicePixelRatio()};
   }
 
-  void ready() {
-    host_.enableSemantics();
-    // Key events reach the snoopers as X events, which SDL passes on only when asked.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  }
-
-  bool snoop(XKeyEvent& key) {
-    std::array<char, 16> text{};
-    KeySym keysym = 0;
-    const int length = XLookupString(&key, text.data(), int(text.size()) - 1, &keysym, nullptr);
-    return atk_.snoop(
-        {.press = key.type == KeyPress,
-         .modifiers = key.state,
-         .keysym = static_cast<unsigned>(keysym),
-         .keycode = key.keycode,
-         .time = static_cast<unsigned>(key.time),
-         .text = echoedKey(keysym, std::string_view(text.data(), static_cast<std::size_t>(
-                                                                     std::max(0, length))))});
-  }
+  void ready() { host_.enableSemantics(); }
 
   AccessibilityHost host_;
   SemanticsActionQueue requests_;
   GlibContextSource glib_;
   bool serviced_ = false;
-  bool dropNextKey_ = false;
   atk::AtkBridge atk_;
 };
 

@@ -10,23 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "accessibility/atspi/accessibility_bus.hpp"
 #include "accessibility/atspi/atk_mapping.hpp"
+#include "accessibility/atspi/key_hand_over.hpp"
 
 // The GObject types below are C, in the shape GObject's macros give them.
 namespace brindel::atk {
 
 namespace {
 
-// Long enough for a bus that starts on demand, short enough that a hung one costs nothing the
-// user notices: the bridge itself would wait 25 s on it, on the UI thread.
-constexpr guint busTimeoutMs = 2000;
-
 AtkBridge::State* active = nullptr;
 
 }  // namespace
 
 struct AtkBridge::State {
-  explicit State(Host h) : host(std::move(h)) {}
+  explicit State(Host h)
+      : host(std::move(h)),
+        bus({.registryUp = [this](GDBusConnection* joined) { startBridge(joined); },
+             .registryDown = [this] { stopBridge(); }}) {}
   ~State();
 
   Host host;
@@ -35,21 +36,20 @@ struct AtkBridge::State {
   std::shared_ptr<const SemanticsTree> tree;
   bool windowFocused = false;
   bool started = false;
-  GCancellable* lookup = g_cancellable_new();
-  guint lookupTimeout = 0;
-  std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> snoopers;
-  guint nextSnooper = 1;
   // The last live region's change shown as a notification, alive until the next one: a screen
   // reader reads it only after the event has reached it.
   AtkObject* notification = nullptr;
   guint activationIdle = 0;
-  // The accessibility bus, kept from the look-up: its registry says which events each screen
-  // reader listens to, and tells when that changes.
+  // The accessibility bus while the registry is on it, owned by `bus`: its registry says which
+  // events each screen reader listens to, and tells when that changes.
   GDBusConnection* registry = nullptr;
   GCancellable* asking = g_cancellable_new();
   std::vector<guint> registrySignals;
   // Heard until the registry has said that a screen reader misses them.
   Announcements announcements = Announcements::heard;
+  KeyHandOver keys;
+  // Declared last, so gone first: nothing it tells reaches a bridge half gone.
+  AccessibilityBus bus;
 
   const SemanticsNode* node(SemanticsId id) const { return tree ? tree->find(id) : nullptr; }
   // The object of a node of the current tree, made the first time anyone asks for it.
@@ -82,9 +82,9 @@ struct AtkBridge::State {
     return windowFocused ? WindowActivity::active : WindowActivity::inactive;
   }
 
-  void lookUpBus();
-  void startBridge(GDBusConnection* bus);
-  void stopLookingUp();
+  void startBridge(GDBusConnection* joined);
+  void stopBridge();
+  void releaseObjects();
   void watchListeners();
   void askForListeners();
   void listenersAnswered(GVariant* reply);
@@ -431,17 +431,6 @@ AtkObject* utilRoot() { return brindel::atk::active ? brindel::atk::active->appl
 const gchar* utilToolkitName() { return "Brindel"; }
 const gchar* utilToolkitVersion() { return BRINDEL_VERSION; }
 
-guint utilAddKeyListener(AtkKeySnoopFunc listener, gpointer data) {
-  if (brindel::atk::active == nullptr) return 0;
-  const guint id = brindel::atk::active->nextSnooper++;
-  brindel::atk::active->snoopers[id] = {listener, data};
-  return id;
-}
-
-void utilRemoveKeyListener(guint id) {
-  if (brindel::atk::active != nullptr) brindel::atk::active->snoopers.erase(id);
-}
-
 // ATK's own way of hooking the signals its bridge turns into events.
 using AddGlobalEventListener = guint (*)(GSignalEmissionHook listener, const gchar* eventType);
 AddGlobalEventListener atkAddGlobalEventListener = nullptr;
@@ -458,6 +447,8 @@ guint utilAddGlobalEventListener(GSignalEmissionHook listener, const gchar* even
   return id;
 }
 
+// No key snooper is offered to ATK's bridge: its hand-over of a key waits up to a second on a
+// registry that does not answer, for every key. The bridge hands keys over itself (KeyHandOver).
 void installUtil() {
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
   if (util->add_global_event_listener != nullptr &&
@@ -468,8 +459,6 @@ void installUtil() {
   util->get_root = utilRoot;
   util->get_toolkit_name = utilToolkitName;
   util->get_toolkit_version = utilToolkitVersion;
-  util->add_key_event_listener = utilAddKeyListener;
-  util->remove_key_event_listener = utilRemoveKeyListener;
 }
 
 }  // namespace
@@ -595,94 +584,57 @@ AtkObject* AtkBridge::State::object(SemanticsId id) {
 }
 
 AtkBridge::State::~State() {
-  stopLookingUp();
-  g_object_unref(lookup);
   g_cancellable_cancel(asking);
   g_object_unref(asking);
   for (guint signal : registrySignals) g_dbus_connection_signal_unsubscribe(registry, signal);
-  if (registry != nullptr) {
-    g_dbus_connection_close(registry, nullptr, nullptr, nullptr);
-    g_object_unref(registry);
-  }
   if (started) atk_bridge_adaptor_cleanup();
-  if (notification != nullptr) g_object_unref(notification);
   if (activationIdle != 0) g_source_remove(activationIdle);
-  for (auto& [id, object] : objects) g_object_unref(object);
-  if (application != nullptr) g_object_unref(application);
+  releaseObjects();
   if (active == this) active = nullptr;
 }
 
-void AtkBridge::State::stopLookingUp() {
-  g_cancellable_cancel(lookup);
-  if (lookupTimeout != 0) g_source_remove(lookupTimeout);
-  lookupTimeout = 0;
-}
-
-// The accessibility bus is found through the session bus, then joined once as a test, all
-// without blocking: only when it answers does the bridge, which would block, start.
-void AtkBridge::State::lookUpBus() {
-  lookupTimeout = g_timeout_add(
-      busTimeoutMs,
-      [](gpointer data) -> gboolean {
-        auto* state = static_cast<State*>(data);
-        state->lookupTimeout = 0;
-        g_cancellable_cancel(state->lookup);
-        return G_SOURCE_REMOVE;
-      },
-      this);
-  g_bus_get(
-      G_BUS_TYPE_SESSION, lookup,
-      [](GObject*, GAsyncResult* result, gpointer data) {
-        GDBusConnection* session = g_bus_get_finish(result, nullptr);
-        if (session == nullptr) return;  // no session bus: nobody to tell, and nothing to wait for
-        auto* state = static_cast<State*>(data);
-        g_dbus_connection_call(
-            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, busTimeoutMs, state->lookup,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-              GVariant* reply =
-                  g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-              if (reply == nullptr) return;
-              const gchar* address = nullptr;
-              g_variant_get(reply, "(&s)", &address);
-              auto* state = static_cast<State*>(data);
-              g_dbus_connection_new_for_address(
-                  address,
-                  static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                  nullptr, state->lookup,
-                  [](GObject*, GAsyncResult* result, gpointer data) {
-                    GDBusConnection* bus =
-                        g_dbus_connection_new_for_address_finish(result, nullptr);
-                    if (bus == nullptr) return;
-                    static_cast<State*>(data)->startBridge(bus);
-                  },
-                  state);
-              g_variant_unref(reply);
-            },
-            state);
-        g_object_unref(session);
-      },
-      this);
-}
-
-void AtkBridge::State::startBridge(GDBusConnection* bus) {
-  stopLookingUp();
-  if (started || registry != nullptr) {
-    g_dbus_connection_close(bus, nullptr, nullptr, nullptr);
-    g_object_unref(bus);
-    return;
-  }
-  registry = bus;
+// Once the registry is on the accessibility bus, and again each time it comes back: ATK's bridge
+// (at-spi2-atk 2.46) registers the program once, and stays on a bus that has gone.
+void AtkBridge::State::startBridge(GDBusConnection* joined) {
+  if (started) return;
+  registry = joined;
   active = this;
   installUtil();
-  application = static_cast<AtkObject*>(g_object_new(brindel_application_get_type(), nullptr));
-  reinterpret_cast<BrindelApplication*>(application)->state = this;
-  atk_object_set_role(application, ATK_ROLE_APPLICATION);
+  if (application == nullptr) {
+    application = static_cast<AtkObject*>(g_object_new(brindel_application_get_type(), nullptr));
+    reinterpret_cast<BrindelApplication*>(application)->state = this;
+    atk_object_set_role(application, ATK_ROLE_APPLICATION);
+  }
   // Fails quietly, and leaves the program as it was, when the registry is not there.
   if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) return;
   started = true;
+  keys.use(registry);
   if (host.ready) host.ready();
+}
+
+// The screen readers that listened are gone with the registry: what they listened to is asked
+// again once one comes back.
+void AtkBridge::State::stopBridge() {
+  keys.use(nullptr);
+  g_cancellable_cancel(asking);
+  g_object_unref(asking);
+  asking = g_cancellable_new();
+  for (guint signal : registrySignals) g_dbus_connection_signal_unsubscribe(registry, signal);
+  registrySignals.clear();
+  announcements = Announcements::heard;
+  registry = nullptr;
+  if (started) atk_bridge_adaptor_cleanup();
+  started = false;
+  releaseObjects();
+}
+
+// ATK's bridge keeps each object's D-Bus path on the object itself, and a new bridge knows none
+// of the old paths: objects are made anew, as a screen reader asks for them.
+void AtkBridge::State::releaseObjects() {
+  if (notification != nullptr) g_object_unref(std::exchange(notification, nullptr));
+  for (auto& [id, object] : objects) g_object_unref(object);
+  objects.clear();
+  if (application != nullptr) g_object_unref(std::exchange(application, nullptr));
 }
 
 void AtkBridge::State::watchListeners() {
@@ -733,7 +685,7 @@ void AtkBridge::State::listenersAnswered(GVariant* reply) {
 AtkBridge::AtkBridge(Host host) : state_(std::make_unique<State>(std::move(host))) {}
 AtkBridge::~AtkBridge() = default;
 
-void AtkBridge::start() { state_->lookUpBus(); }
+void AtkBridge::start() { state_->bus.start(); }
 
 bool AtkBridge::started() const { return state_->started; }
 
@@ -875,21 +827,7 @@ void AtkBridge::windowFocused(bool focused) {
 
 bool AtkBridge::snoop(const SnoopedKey& key) {
   State& s = *state_;
-  if (!s.started || s.snoopers.empty()) return false;
-  AtkKeyEventStruct event{};
-  event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
-  event.state = key.modifiers;
-  event.keyval = key.keysym;
-  event.length = static_cast<gint>(key.text.size());
-  event.string = const_cast<gchar*>(key.text.c_str());
-  event.keycode = static_cast<guint16>(key.keycode);
-  event.timestamp = key.time;
-  bool consumed = false;
-  // A snooper may remove itself, or another, while it runs.
-  const auto snoopers = s.snoopers;
-  for (const auto& [id, snooper] : snoopers)
-    consumed = snooper.first(&event, snooper.second) || consumed;
-  return consumed;
+  return s.started && s.keys.handOver(key);
 }
 
 }  // namespace brindel::atk

@@ -7,10 +7,10 @@
 
 namespace brindel::atk {
 
-// A key as the platform reported it, for a screen reader's key snoopers.
+// A key as the toolkit received it, for a screen reader's key listeners, in X's terms.
 struct SnoopedKey {
   bool press = true;
-  unsigned modifiers = 0;  // the platform's modifier mask
+  unsigned modifiers = 0;  // X's modifier mask
   unsigned keysym = 0;
   unsigned keycode = 0;
   unsigned time = 0;
@@ -37,14 +37,15 @@ class AtkBridge {
   AtkBridge(const AtkBridge&) = delete;
   AtkBridge& operator=(const AtkBridge&) = delete;
 
-  // Looks for the accessibility bus without blocking, and starts the bridge once it answers;
-  // with no bus, or one that does not answer in time, the program goes on without.
+  // Looks for the accessibility bus without blocking, and starts the bridge once it answers,
+  // and again whenever the bus or its registry comes back; with no bus, or one that does not
+  // answer in time, the program goes on without.
   void start();
   bool started() const;
   // What a frame changed: objects follow the tree, and a screen reader hears of the changes.
   void update(const SemanticsUpdate& update);
   void windowFocused(bool focused);
-  // True when a snooper (a screen reader's command key) consumed the key.
+  // True when a screen reader's key listener consumed the key (one of its commands).
   bool snoop(const SnoopedKey& key);
 
   struct State;
