@@ -27,10 +27,11 @@ env -u DISPLAY SDL_VIDEODRIVER=wayland "$demo" >"$out/app.log" 2>&1 &
 app=$!
 expect_window_shows "$render" "$out" start 800 600 1 0
 expect_heard "Brindel Demo frame" "the window opened"
+expect_heard "Increment push button" "the window opened, with its button focused"
 
+# The button keeps focus, the only place Tab can take it; Orca hears the key before the program.
 xdotool key --window "$weston_window" Tab
 expect_heard "tab" "Tab's echo"
-expect_heard "Increment push button" "Tab"
 
 xdotool key --window "$weston_window" KP_Enter
 expect_heard "Increment push button" "where am I"
