@@ -13,19 +13,19 @@ mkdir -p "$out"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Sway will not run as root; it then runs as nobody, in a runtime folder of nobody's, whose
-# socket root still reaches.
+# socket root still reaches. Its (empty) configuration is kept there too: nobody may not reach
+# the build folder (a checkout in root's home).
 runtime=$(mktemp -d)
+: >"$runtime/sway.conf"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
-  chown nobody:nogroup "$runtime"
+  chown nobody:nogroup "$runtime" "$runtime/sway.conf"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 export XDG_RUNTIME_DIR=$runtime
-: >"$out/sway.conf"
-chmod a+r "$out/sway.conf"
 app=""
 WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as_user[@]}" sway --debug --config "$out/sway.conf" >"$out/sway.log" 2>&1 &
+  "${as_user[@]}" sway --debug --config "$runtime/sway.conf" >"$out/sway.log" 2>&1 &
 sway=$!
 trap '[ -z "$app" ] || kill -KILL "$app" 2>/dev/null; kill "$sway" 2>/dev/null; wait "$sway" 2>/dev/null; rm -rf "$runtime"' EXIT
 
