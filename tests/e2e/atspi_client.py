@@ -109,11 +109,15 @@ def main():
     if (fw, fh) != (int(window_width), int(window_height)):
         fail("the frame is %dx%d, not the window's size" % (fw, fh))
     bx, by, bw, bh = extents(button)
+    # Within a few levels: the click's ripple may still be fading out of the screenshot.
+    blue = (0x21, 0x96, 0xF3)
+    def near_blue(colour):
+        return all(abs(a - b) <= 8 for a, b in zip(colour, blue))
     centre = pixel(screen, bx + bw // 2 + bw // 4, by + bh // 2)
-    if centre != (0x21, 0x96, 0xF3):
+    if not near_blue(centre):
         fail("beside the button's centre the screen shows %s, not the theme's blue" % (centre,))
     outside = pixel(screen, bx - 4, by + bh // 2)
-    if outside == (0x21, 0x96, 0xF3):
+    if near_blue(outside):
         fail("left of the button's extents the screen still shows the button")
     for name, obj in (("heading", heading), ("label", label), ("count", count)):
         x, y, w, h = extents(obj)
